@@ -1,5 +1,6 @@
 #include "profiles/basic_profile_data.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/json_access.h"
@@ -95,6 +96,52 @@ LightInfo lightListElement(Json::Value& element)
     return light;
 }
 
+LightInfo readLightInfo(Json::Value* section)
+{
+    LightInfo light {};
+    if (section) {
+        for (const auto& field : kLightInfoFields)
+            readBytes(*section, light, field);
+    }
+    return light;
+}
+
+void writeLightInfo(Json::Value& entry, const LightInfo& light)
+{
+    Json::Value& section = objectSlot(entry, "LightInfo");
+    for (const auto& field : kLightInfoFields)
+        writeBytes(section, light, field);
+}
+
+AudioLightInfo readAudioLight(Json::Value* section)
+{
+    AudioLightInfo light {};
+    if (section) {
+        for (const auto& field : kAudioLightFields)
+            readBytes(*section, light, field);
+        light.colorType = 1;
+    }
+    return light;
+}
+
+void writeAudioLight(Json::Value& entry, const AudioLightInfo& light)
+{
+    Json::Value& section = objectSlot(entry, "AudioLightInfo");
+    for (const auto& field : kAudioLightFields)
+        writeBytes(section, light, field);
+}
+
+// A record as the document keeps it (flags as 0 or 1, fields the document does not carry as 0):
+// what a getter gives after a setter is what a reload would give.
+template <typename Record, typename Write, typename Read>
+Record asStored(const Record& record, Write write, Read read)
+{
+    Json::Value entry(Json::objectValue);
+    write(entry, record);
+    Json::Value& section = *entry.begin();
+    return read(&section);
+}
+
 std::vector<KeyEntry> parseKeyList(Json::Value& entry)
 {
     std::vector<KeyEntry> keys;
@@ -111,11 +158,26 @@ std::vector<KeyEntry> parseKeyList(Json::Value& entry)
     return keys;
 }
 
-void writeKeyList(Json::Value& entry, const std::vector<KeyEntry>& keys)
+// The first count assignments; the elements after them stay as the document had them.
+void writeKeyList(Json::Value& entry, const std::vector<KeyEntry>& keys, std::size_t count)
 {
     Json::Value& list = arraySlot(entry, "KeyList");
-    for (Json::ArrayIndex i = 0; i < keys.size(); ++i)
+    for (Json::ArrayIndex i = 0; i < std::min(count, keys.size()); ++i)
         objectElement(list, i)["Assignment"] = Json::UInt(keyCodeOf(keys[i].current));
+}
+
+// A document's key list keeps only the assignments it is given: defaults stay as they were, and an
+// element the list did not have gets no default.
+void mergeAssignments(std::vector<KeyEntry>& stored, const std::vector<KeyEntry>& keys)
+{
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto index = static_cast<std::uint16_t>(i);
+        const KeyRecord current = keyRecordOf(index, keyCodeOf(keys[i].current));
+        if (i < stored.size())
+            stored[i].current = current;
+        else
+            stored.push_back(KeyEntry {current, keyRecordOf(index, 0)});
+    }
 }
 
 std::string folderOf(const std::string& path)
@@ -147,7 +209,7 @@ bool CBasicProfiledata::SaveProfile()
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(m_profilePath).parent_path(), ignored);
     }
-    return WriteDeviceEntry(m_current, m_profilePath);
+    return WriteDeviceEntry(CurrentEntry(), m_profilePath);
 }
 
 bool CBasicProfiledata::WriteDeviceEntry(const Json::Value& entry, const std::string& path)
@@ -159,7 +221,7 @@ bool CBasicProfiledata::WriteDeviceEntry(const Json::Value& entry, const std::st
 
 bool CBasicProfiledata::SaveOtherProfile(const std::string& path)
 {
-    return WriteDeviceEntry(m_other, path);
+    return WriteDeviceEntry(OtherEntry(), path);
 }
 
 bool CBasicProfiledata::WriteDocument(const Json::Value& document, const std::string& path)
@@ -205,13 +267,53 @@ Json::Value CBasicProfiledata::loadEntry(const std::string& path)
 Json::Value CBasicProfiledata::LoadProfile(const std::string& path)
 {
     m_current = loadEntry(path);
+    forgetSections();
     return m_current;
 }
 
 Json::Value CBasicProfiledata::LoadOtherProfile(const std::string& path)
 {
     m_other = loadEntry(path);
+    m_otherKeys.forget();
+    m_otherKeysAssigned = 0;
     return m_other;
+}
+
+const Json::Value& CBasicProfiledata::CurrentEntry()
+{
+    flushMarkedSections();
+    return m_current;
+}
+
+const Json::Value& CBasicProfiledata::OtherEntry()
+{
+    flushOtherSections();
+    return m_other;
+}
+
+void CBasicProfiledata::forgetSections()
+{
+    m_light.forget();
+    m_audioLight.forget();
+    m_lightList.forget();
+    m_keys.forget();
+    m_keysAssigned = 0;
+}
+
+void CBasicProfiledata::flushMarkedSections()
+{
+    m_light.flush([this](const LightInfo& light) { writeLightInfo(writableEntry(), light); });
+    m_audioLight.flush([this](const AudioLightInfo& light) { writeAudioLight(writableEntry(), light); });
+    m_keys.flush([this](const std::vector<KeyEntry>& keys) { writeKeyList(writableEntry(), keys, m_keysAssigned); });
+}
+
+void CBasicProfiledata::flushOtherSections()
+{
+    m_otherKeys.flush([this](const std::vector<KeyEntry>& keys) {
+        if (!m_other.isObject())
+            m_other = Json::Value(Json::objectValue);
+        writeKeyList(m_other, keys, m_otherKeysAssigned);
+    });
 }
 
 void CBasicProfiledata::SetLightConfigPath(const std::string& path)
@@ -239,99 +341,81 @@ Json::Value& CBasicProfiledata::writableEntry()
 
 LightInfo CBasicProfiledata::GetLightInfo()
 {
-    LightInfo light {};
-    if (Json::Value* section = currentSection("LightInfo")) {
-        for (const auto& field : kLightInfoFields)
-            readBytes(*section, light, field);
-    }
-    m_currentLight = light;
-    return light;
+    return m_light.value([this] { return readLightInfo(currentSection("LightInfo")); });
 }
 
 void CBasicProfiledata::SetLightInfo(const LightInfo& light)
 {
-    m_currentLight = light;
-    Json::Value& section = objectSlot(writableEntry(), "LightInfo");
-    for (const auto& field : kLightInfoFields)
-        writeBytes(section, light, field);
+    m_light.set(asStored(light, writeLightInfo, readLightInfo));
 }
 
 AudioLightInfo CBasicProfiledata::GetAudioLightInfo()
 {
-    AudioLightInfo light {};
-    if (Json::Value* section = currentSection("AudioLightInfo")) {
-        for (const auto& field : kAudioLightFields)
-            readBytes(*section, light, field);
-        light.colorType = 1;
-    }
-    m_audioLight = light;
-    return light;
+    return m_audioLight.value([this] { return readAudioLight(currentSection("AudioLightInfo")); });
 }
 
 void CBasicProfiledata::SetAudioLightInfo(const AudioLightInfo& light)
 {
-    m_audioLight = light;
-    Json::Value& section = objectSlot(writableEntry(), "AudioLightInfo");
-    for (const auto& field : kAudioLightFields)
-        writeBytes(section, light, field);
+    m_audioLight.set(asStored(light, writeAudioLight, readAudioLight));
 }
 
 std::vector<LightInfo> CBasicProfiledata::GetLightList()
 {
-    m_lightList.clear();
-    if (Json::Value* list = arraySection(m_current, "LightList")) {
-        for (Json::Value& element : *list)
-            m_lightList.push_back(lightListElement(element));
-    }
-    return m_lightList;
+    return m_lightList.value([this] {
+        std::vector<LightInfo> lights;
+        if (Json::Value* list = arraySection(m_current, "LightList")) {
+            for (Json::Value& element : *list)
+                lights.push_back(lightListElement(element));
+        }
+        return lights;
+    });
 }
 
 std::vector<KeyEntry> CBasicProfiledata::GetKeyList()
 {
-    m_keyList = parseKeyList(m_current);
-    return m_keyList;
+    return m_keys.value([this] { return parseKeyList(m_current); });
 }
 
 void CBasicProfiledata::SetKeyList(const std::vector<KeyEntry>& keys)
 {
-    m_keyList = keys;
-    writeKeyList(writableEntry(), keys);
+    mergeAssignments(m_keys.value([this] { return parseKeyList(m_current); }), keys);
+    m_keysAssigned = std::max(m_keysAssigned, keys.size());
+    m_keys.mark();
 }
 
 std::vector<KeyEntry> CBasicProfiledata::GetOtherKeyList()
 {
-    m_otherKeyList = parseKeyList(m_other);
-    return m_otherKeyList;
+    return m_otherKeys.value([this] { return parseKeyList(m_other); });
 }
 
 void CBasicProfiledata::SetOtherKeyList(const std::vector<KeyEntry>& keys)
 {
-    m_otherKeyList = keys;
-    if (!m_other.isObject())
-        m_other = Json::Value(Json::objectValue);
-    writeKeyList(m_other, keys);
+    mergeAssignments(m_otherKeys.value([this] { return parseKeyList(m_other); }), keys);
+    m_otherKeysAssigned = std::max(m_otherKeysAssigned, keys.size());
+    m_otherKeys.mark();
 }
 
 std::vector<LedEffect> CBasicProfiledata::GetCustomLightEffects()
 {
-    m_customEffects.clear();
+    std::vector<LedEffect> effects;
     const Json::Value* modes = arraySection(m_lightConfig, "LightInfo");
     if (!modes || m_lightConfigRow < 0 || m_lightConfigRow >= static_cast<int>(modes->size()))
-        return m_customEffects;
+        return effects;
     const Json::Value& device = (*modes)[static_cast<Json::ArrayIndex>(m_lightConfigRow)];
-    if (!device.isArray() || m_currentLight.customGroup >= device.size())
-        return m_customEffects;
-    const Json::Value& list = device[m_currentLight.customGroup];
+    const unsigned group = GetLightInfo().customGroup;
+    if (!device.isArray() || group >= device.size())
+        return effects;
+    const Json::Value& list = device[group];
     const std::string guid = list.isObject() ? textOf(list["Guid"]) : std::string();
     if (!isPlainFileName(guid))
-        return m_customEffects;
+        return effects;
     // Effect lists lie beside the light configuration that names them.
-    const Json::Value effects = ReadDocument(folderOf(m_lightConfigPath) + guid + ".light");
-    if (const Json::Value* list = arraySection(effects, "LEDEffectList")) {
-        for (const Json::Value& element : *list)
-            m_customEffects.push_back(ledEffectOf(element));
+    const Json::Value document = ReadDocument(folderOf(m_lightConfigPath) + guid + ".light");
+    if (const Json::Value* elements = arraySection(document, "LEDEffectList")) {
+        for (const Json::Value& element : *elements)
+            effects.push_back(ledEffectOf(element));
     }
-    return m_customEffects;
+    return effects;
 }
 
 LedEffect ledEffectOf(const Json::Value& element)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "profiles/profile_records.h"
+#include "profiles/typed_section.h"
 
 #include <json/value.h>
 #include <string>
@@ -8,9 +9,10 @@
 
 namespace kestrion {
 
-// The in-memory model of one profile of one device: the device entry of the profile document
-// ("Device"[device index]) and typed caches of its sections. Getters parse a section into a record
-// (a missing section gives zeros); setters update the cache and the in-memory entry. Nothing reaches
+// The in-memory model of one profile of one device: typed values of the sections of its entry in the
+// profile document ("Device"[device index]). A section is parsed once per load, when first asked for
+// (a missing section gives zeros); setters change the typed value only. The entry, kept for what the
+// tool does not model, takes the changed sections when it becomes a document again: nothing reaches
 // the disk before SaveProfile or SaveOtherProfile.
 class CBasicProfiledata {
 public:
@@ -37,8 +39,9 @@ public:
     Json::Value LoadProfile(const std::string& path);
     // The same into the other entry, for editing another profile without disturbing this one.
     Json::Value LoadOtherProfile(const std::string& path);
-    const Json::Value& CurrentEntry() const { return m_current; }
-    const Json::Value& OtherEntry() const { return m_other; }
+    // The entries as they would be written now.
+    const Json::Value& CurrentEntry();
+    const Json::Value& OtherEntry();
 
     void SetLightConfigPath(const std::string& path);
     const std::string& GetLightConfigPath() const { return m_lightConfigPath; }
@@ -63,6 +66,10 @@ public:
 protected:
     // Where every document of the record comes from; null when it cannot be read.
     virtual Json::Value ReadDocument(const std::string& path) const;
+    // The derived records' sections: dropped when another entry is loaded, and written into the
+    // entry (through writableEntry) when marked.
+    virtual void forgetSections();
+    virtual void flushMarkedSections();
 
     Json::Value& current() { return m_current; }
     // The current entry when it is a usable object, else nullptr (getters then give zeros).
@@ -72,20 +79,23 @@ protected:
 
 private:
     Json::Value loadEntry(const std::string& path);
+    void flushOtherSections();
 
     std::string m_profilePath;
     std::string m_defaultPath;
-    LightInfo m_currentLight {};
-    AudioLightInfo m_audioLight {};
-    std::vector<LightInfo> m_lightList;
     Json::Value m_current;
     Json::Value m_other;
+    TypedSection<LightInfo> m_light;
+    TypedSection<AudioLightInfo> m_audioLight;
+    TypedSection<std::vector<LightInfo>> m_lightList;
+    TypedSection<std::vector<KeyEntry>> m_keys;
+    TypedSection<std::vector<KeyEntry>> m_otherKeys;
+    // How many assignments of each list were set since its load: only those go back.
+    std::size_t m_keysAssigned = 0;
+    std::size_t m_otherKeysAssigned = 0;
     std::string m_lightConfigPath;
-    std::vector<LedEffect> m_customEffects;
     Json::Value m_lightConfig;
     int m_lightConfigRow = 0;
-    std::vector<KeyEntry> m_keyList;
-    std::vector<KeyEntry> m_otherKeyList;
     int m_deviceIndex = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/json_access.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace kestrion {
@@ -75,70 +76,126 @@ void writeBands(Json::Value& entry, const char* section, int index, const EqBand
         objectElement(table, band)["value"] = documentNumber(values[band]);
 }
 
-}  // namespace
-
-HeadsetSystemSetStages CHs6533Profiledata::GetSystemSetStages()
+HeadsetSystemSetStages readSetStages(Json::Value* section)
 {
     HeadsetSystemSetStages stages {};
-    if (Json::Value* section = currentSection("SystemSetStages")) {
+    if (section) {
         for (const auto& word : kHeadsetWords)
             stages.*word.field = signedWord(readField(*section, word.key));
     }
-    m_setStages = stages;
     return stages;
+}
+
+std::vector<std::string> readEqNames(Json::Value* names)
+{
+    std::vector<std::string> result;
+    if (names) {
+        for (const Json::Value& element : *names)
+            result.push_back(element.isObject() ? textOf(element["Name"]) : std::string());
+    }
+    return result;
+}
+
+constexpr const char* kEqSection = "EQHzValueInfo";
+constexpr const char* kCustomEqSection = "CustomEQHzValueInfo";
+
+}  // namespace
+
+void CHs6533Profiledata::forgetSections()
+{
+    CBasicProfiledata::forgetSections();
+    m_setStages.forget();
+    m_customEqNames.forget();
+    m_tables.clear();
+    m_tablesSet.clear();
+}
+
+void CHs6533Profiledata::flushMarkedSections()
+{
+    CBasicProfiledata::flushMarkedSections();
+    m_setStages.flush([this](const HeadsetSystemSetStages& stages) {
+        Json::Value& section = objectSlot(writableEntry(), "SystemSetStages");
+        for (const auto& word : kHeadsetWords)
+            section[word.key] = documentNumber(stages.*word.field);
+    });
+    m_customEqNames.flush([this](const std::vector<std::string>& names) {
+        Json::Value list(Json::arrayValue);
+        for (const auto& name : names) {
+            Json::Value element;
+            element["Name"] = name;
+            list.append(element);
+        }
+        writableEntry()["CustomEQNameInfo"] = list;
+    });
+    for (const TablePlace& place : m_tablesSet) {
+        EqBands bands {};
+        std::copy_n(m_tables[place].begin(), kEqBands, bands.begin());
+        writeBands(writableEntry(), place.first, place.second, bands);
+    }
+    m_tablesSet.clear();
+}
+
+std::vector<int> CHs6533Profiledata::tableOf(const TablePlace& place)
+{
+    if (const auto known = m_tables.find(place); known != m_tables.end())
+        return known->second;
+    // Reading fills a missing table in the entry, so it reads the entry with every change in it.
+    flushMarkedSections();
+    std::vector<int> bands = readBands(current(), place.first, place.second);
+    if (current().isObject() && place.second >= 0)
+        m_tables[place] = bands;
+    return bands;
+}
+
+void CHs6533Profiledata::setTable(const TablePlace& place, const EqBands& values)
+{
+    if (place.second < 0)
+        return;
+    m_tables[place] = std::vector<int>(values.begin(), values.end());
+    m_tablesSet.insert(place);
+}
+
+HeadsetSystemSetStages CHs6533Profiledata::GetSystemSetStages()
+{
+    return m_setStages.value([this] { return readSetStages(currentSection("SystemSetStages")); });
 }
 
 void CHs6533Profiledata::SetSystemSetStages(const HeadsetSystemSetStages& stages)
 {
-    m_setStages = stages;
-    Json::Value& section = objectSlot(writableEntry(), "SystemSetStages");
-    for (const auto& word : kHeadsetWords)
-        section[word.key] = documentNumber(stages.*word.field);
+    m_setStages.set(stages);
 }
 
 std::vector<int> CHs6533Profiledata::GetEqValues(int type)
 {
     if (type == kCustomEqType)
         return {};
-    return readBands(current(), "EQHzValueInfo", eqTableOf(type));
+    return tableOf({kEqSection, eqTableOf(type)});
 }
 
 void CHs6533Profiledata::SetEqValues(int type, const EqBands& values)
 {
     if (type != kCustomEqType)
-        writeBands(writableEntry(), "EQHzValueInfo", eqTableOf(type), values);
+        setTable({kEqSection, eqTableOf(type)}, values);
 }
 
 std::vector<std::string> CHs6533Profiledata::GetCustomEqNames()
 {
-    m_customEqNames.clear();
-    if (Json::Value* names = arraySection(current(), "CustomEQNameInfo")) {
-        for (const Json::Value& element : *names)
-            m_customEqNames.push_back(element.isObject() ? textOf(element["Name"]) : std::string());
-    }
-    return m_customEqNames;
+    return m_customEqNames.value([this] { return readEqNames(arraySection(current(), "CustomEQNameInfo")); });
 }
 
 void CHs6533Profiledata::SetCustomEqNames(const std::vector<std::string>& names)
 {
-    m_customEqNames = names;
-    Json::Value list(Json::arrayValue);
-    for (const auto& name : names) {
-        Json::Value element;
-        element["Name"] = name;
-        list.append(element);
-    }
-    writableEntry()["CustomEQNameInfo"] = list;
+    m_customEqNames.set(names);
 }
 
 std::vector<int> CHs6533Profiledata::GetCustomEqValues(int index)
 {
-    return readBands(current(), "CustomEQHzValueInfo", index);
+    return tableOf({kCustomEqSection, index});
 }
 
 void CHs6533Profiledata::SetCustomEqValues(int index, const EqBands& values)
 {
-    writeBands(writableEntry(), "CustomEQHzValueInfo", index, values);
+    setTable({kCustomEqSection, index}, values);
 }
 
 }  // namespace kestrion

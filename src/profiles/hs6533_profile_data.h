@@ -3,6 +3,9 @@
 #include "profiles/basic_profile_data.h"
 
 #include <array>
+#include <map>
+#include <set>
+#include <utility>
 
 namespace kestrion {
 
@@ -24,9 +27,20 @@ public:
     std::vector<int> GetCustomEqValues(int index);
     void SetCustomEqValues(int index, const EqBands& values);
 
+protected:
+    void forgetSections() override;
+    void flushMarkedSections() override;
+
 private:
-    HeadsetSystemSetStages m_setStages {};
-    std::vector<std::string> m_customEqNames;
+    // A table of bands: the document's section and the table's index in it.
+    using TablePlace = std::pair<const char*, int>;
+    std::vector<int> tableOf(const TablePlace& place);
+    void setTable(const TablePlace& place, const EqBands& values);
+
+    TypedSection<HeadsetSystemSetStages> m_setStages;
+    TypedSection<std::vector<std::string>> m_customEqNames;
+    std::map<TablePlace, std::vector<int>> m_tables;
+    std::set<TablePlace> m_tablesSet;
 };
 
 }  // namespace kestrion

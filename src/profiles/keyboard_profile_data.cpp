@@ -46,66 +46,109 @@ Json::Value& colorGroups(Json::Value& entry)
     return arraySlot(objectSlot(entry, "CustomLightMode"), "LightColorInfo");
 }
 
-}  // namespace
-
-KeyboardSystemStages CKeyboardProfiledata::GetSystemStages()
+KeyboardSystemStages readSystemStages(Json::Value* section)
 {
     KeyboardSystemStages stages {};
-    if (Json::Value* section = currentSection("SystemStages")) {
+    if (section) {
         for (const auto& word : kKeyboardWords)
             stages.*word.field = static_cast<std::uint16_t>(readField(*section, word.key));
     }
-    m_systemStages = stages;
     return stages;
+}
+
+}  // namespace
+
+void CKeyboardProfiledata::forgetSections()
+{
+    CBasicProfiledata::forgetSections();
+    m_systemStages.forget();
+    m_customGroup.forget();
+    m_colorGroups.clear();
+    m_colorsSet.clear();
+}
+
+void CKeyboardProfiledata::flushMarkedSections()
+{
+    CBasicProfiledata::flushMarkedSections();
+    m_systemStages.flush([this](const KeyboardSystemStages& stages) {
+        Json::Value& section = objectSlot(writableEntry(), "SystemStages");
+        for (const auto& word : kKeyboardWords)
+            section[word.key] = Json::UInt(stages.*word.field);
+    });
+    m_customGroup.flush([this](int group) {
+        objectSlot(writableEntry(), "CustomLightMode")["CustomLightModeGroupIndex"] = Json::UInt(static_cast<unsigned>(group));
+    });
+    for (const auto& [group, index] : m_colorsSet) {
+        Json::Value& list = arrayElement(colorGroups(writableEntry()), static_cast<Json::ArrayIndex>(group));
+        writeColor(objectElement(list, static_cast<Json::ArrayIndex>(index)), m_colorGroups[group][index]);
+    }
+    m_colorsSet.clear();
+}
+
+KeyboardSystemStages CKeyboardProfiledata::GetSystemStages()
+{
+    return m_systemStages.value([this] { return readSystemStages(currentSection("SystemStages")); });
 }
 
 void CKeyboardProfiledata::SetSystemStages(const KeyboardSystemStages& stages)
 {
-    m_systemStages = stages;
-    Json::Value& section = objectSlot(writableEntry(), "SystemStages");
-    for (const auto& word : kKeyboardWords)
-        section[word.key] = Json::UInt(stages.*word.field);
+    m_systemStages.set(stages);
 }
 
 std::vector<LightColor> CKeyboardProfiledata::GetCustomLightColors(int group, int count)
 {
-    m_customColors.assign(static_cast<std::size_t>(std::max(count, 0)), LightColor {});
-    if (group < 0 || !current().isObject())
-        return m_customColors;
-    Json::Value& groups = colorGroups(current());
-    const bool groupMissing = groups[static_cast<Json::ArrayIndex>(group)].isNull();
-    Json::Value& colors = arrayElement(groups, static_cast<Json::ArrayIndex>(group));
-    for (Json::ArrayIndex j = 0; j < m_customColors.size(); ++j) {
-        Json::Value& element = colors[j];
-        if (groupMissing || element.isNull())
-            writeColor(element, LightColor {});
-        else
-            m_customColors[j] = readColor(element);
+    const auto wanted = static_cast<std::size_t>(std::max(count, 0));
+    std::vector<LightColor> colors(wanted, LightColor {});
+    if (group < 0)
+        return colors;
+    std::vector<LightColor>& known = m_colorGroups[group];
+    if (known.size() < wanted) {
+        // Reading fills the entry's missing colours, so it reads the entry with every change in it.
+        flushMarkedSections();
+        if (!current().isObject())
+            return colors;
+        Json::Value& groups = colorGroups(current());
+        const bool groupMissing = groups[static_cast<Json::ArrayIndex>(group)].isNull();
+        Json::Value& stored = arrayElement(groups, static_cast<Json::ArrayIndex>(group));
+        known.resize(wanted);
+        for (Json::ArrayIndex j = 0; j < wanted; ++j) {
+            Json::Value& element = stored[j];
+            if (groupMissing || element.isNull())
+                writeColor(element, LightColor {});
+            else
+                known[j] = readColor(element);
+        }
     }
-    return m_customColors;
+    std::copy_n(known.begin(), wanted, colors.begin());
+    return colors;
 }
 
 void CKeyboardProfiledata::SetCustomLightColors(const std::vector<LightColor>& colors, int group)
 {
-    m_customColors = colors;
     if (group < 0)
         return;
-    Json::Value& list = arrayElement(colorGroups(writableEntry()), static_cast<Json::ArrayIndex>(group));
-    for (Json::ArrayIndex j = 0; j < colors.size(); ++j)
-        writeColor(objectElement(list, j), colors[j]);
+    std::vector<LightColor>& known = m_colorGroups[group];
+    if (known.size() < colors.size())
+        known.resize(colors.size());
+    for (std::size_t j = 0; j < colors.size(); ++j) {
+        known[j] = colors[j];
+        m_colorsSet.emplace(group, j);
+    }
 }
 
 int CKeyboardProfiledata::GetCustomLightGroup()
 {
-    Json::Value* section = currentSection("CustomLightMode");
-    m_customGroup = section ? static_cast<int>(readField(*section, "CustomLightModeGroupIndex")) : 0;
-    return m_customGroup;
+    return m_customGroup.value([this] {
+        // The colours share the section: with theirs written, a read finds it as a reload would.
+        flushMarkedSections();
+        Json::Value* section = currentSection("CustomLightMode");
+        return section ? static_cast<int>(readField(*section, "CustomLightModeGroupIndex")) : 0;
+    });
 }
 
 void CKeyboardProfiledata::SetCustomLightGroup(int group)
 {
-    m_customGroup = group;
-    objectSlot(writableEntry(), "CustomLightMode")["CustomLightModeGroupIndex"] = Json::UInt(static_cast<unsigned>(group));
+    m_customGroup.set(group);
 }
 
 }  // namespace kestrion

@@ -2,6 +2,10 @@
 
 #include "profiles/basic_profile_data.h"
 
+#include <map>
+#include <set>
+#include <utility>
+
 namespace kestrion {
 
 // The keyboard's profile: adds the system settings and the custom lighting colour groups.
@@ -15,10 +19,16 @@ public:
     int GetCustomLightGroup();
     void SetCustomLightGroup(int group);
 
+protected:
+    void forgetSections() override;
+    void flushMarkedSections() override;
+
 private:
-    KeyboardSystemStages m_systemStages {};
-    std::vector<LightColor> m_customColors;
-    int m_customGroup = 0;
+    TypedSection<KeyboardSystemStages> m_systemStages;
+    TypedSection<int> m_customGroup;
+    // The colours of each group read so far, and the (group, colour) places set since the load.
+    std::map<int, std::vector<LightColor>> m_colorGroups;
+    std::set<std::pair<int, std::size_t>> m_colorsSet;
 };
 
 }  // namespace kestrion

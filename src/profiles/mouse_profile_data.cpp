@@ -2,6 +2,8 @@
 
 #include "platform/json_access.h"
 
+#include <algorithm>
+
 namespace kestrion {
 namespace {
 
@@ -57,13 +59,61 @@ void writeDpiStage(Json::Value& element, const DpiStage& stage)
     element["StageColorB"] = Json::UInt(stage.blue);
 }
 
+MouseSystemStages readSystemStages(Json::Value& entry)
+{
+    MouseSystemStages stages {};
+    if (!objectSection(entry, kSystemSection))
+        return stages;
+    for (const auto& word : kSystemWords) {
+        Json::Value* section = objectSection(entry, word.section);
+        if (section && word.key)
+            stages.*word.field = static_cast<std::uint16_t>(readField(*section, word.key));
+    }
+    return stages;
+}
+
+void writeSystemStages(Json::Value& entry, const MouseSystemStages& stages)
+{
+    for (const auto& word : kSystemWords) {
+        if (word.key)
+            objectSlot(entry, word.section)[word.key] = Json::UInt(stages.*word.field);
+    }
+}
+
 }  // namespace
 
-std::vector<DpiStage> CMouseProfiledata::GetDpiStages()
+void CMouseProfiledata::forgetSections()
 {
+    CBasicProfiledata::forgetSections();
+    m_dpiParsed = false;
+    m_stagesSet = 0;
+    m_currentStageSet = false;
+    m_systemStages.forget();
+}
+
+void CMouseProfiledata::flushMarkedSections()
+{
+    CBasicProfiledata::flushMarkedSections();
+    if (m_stagesSet > 0) {
+        Json::Value& list = arraySlot(objectSlot(writableEntry(), "DPIStages"), "StageDPIs");
+        for (Json::ArrayIndex i = 0; i < std::min(m_stagesSet, m_dpiStages.size()); ++i)
+            writeDpiStage(objectElement(list, i), m_dpiStages[i]);
+    }
+    if (m_currentStageSet)
+        objectSlot(writableEntry(), "DPIStages")["StageActive"] = Json::UInt(static_cast<unsigned>(m_currentStage));
+    m_systemStages.flush([this](const MouseSystemStages& stages) { writeSystemStages(writableEntry(), stages); });
+}
+
+// Merges the stored stages into the cache once per load; a profile without stages keeps the cache
+// and the active stage of the one before.
+void CMouseProfiledata::parseDpiStages()
+{
+    if (m_dpiParsed)
+        return;
+    m_dpiParsed = true;
     Json::Value* section = currentSection("DPIStages");
     if (!section)
-        return m_dpiStages;
+        return;
     m_currentStage = static_cast<int>(readField(*section, "StageActive"));
     Json::Value* list = arraySection(*section, "StageDPIs");
     const Json::ArrayIndex count = list ? list->size() : 0;
@@ -74,45 +124,50 @@ std::vector<DpiStage> CMouseProfiledata::GetDpiStages()
         else
             m_dpiStages.push_back(stage);
     }
+}
+
+std::vector<DpiStage> CMouseProfiledata::GetDpiStages()
+{
+    parseDpiStages();
     return m_dpiStages;
 }
 
 void CMouseProfiledata::SetDpiStages(const std::vector<DpiStage>& stages)
 {
-    m_dpiStages = stages;
-    Json::Value& list = arraySlot(objectSlot(writableEntry(), "DPIStages"), "StageDPIs");
-    for (Json::ArrayIndex i = 0; i < stages.size(); ++i)
-        writeDpiStage(objectElement(list, i), stages[i]);
+    parseDpiStages();
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+        if (i < m_dpiStages.size())
+            m_dpiStages[i] = stages[i];
+        else
+            m_dpiStages.push_back(stages[i]);
+    }
+    m_stagesSet = std::max(m_stagesSet, stages.size());
+}
+
+int CMouseProfiledata::GetCurrentStage()
+{
+    parseDpiStages();
+    return m_currentStage;
 }
 
 void CMouseProfiledata::SetCurrentStage(int stage)
 {
+    parseDpiStages();
     m_currentStage = stage;
-    objectSlot(writableEntry(), "DPIStages")["StageActive"] = Json::UInt(static_cast<unsigned>(stage));
+    m_currentStageSet = true;
 }
 
 MouseSystemStages CMouseProfiledata::GetSystemStages()
 {
-    MouseSystemStages stages {};
-    if (currentSection(kSystemSection)) {
-        for (const auto& word : kSystemWords) {
-            Json::Value* section = currentSection(word.section);
-            if (section && word.key)
-                stages.*word.field = static_cast<std::uint16_t>(readField(*section, word.key));
-        }
-    }
-    m_systemStages = stages;
-    return stages;
+    return m_systemStages.value([this] { return readSystemStages(current()); });
 }
 
 void CMouseProfiledata::SetSystemStages(const MouseSystemStages& stages)
 {
-    m_systemStages = stages;
-    Json::Value& entry = writableEntry();
-    for (const auto& word : kSystemWords) {
-        if (word.key)
-            objectSlot(entry, word.section)[word.key] = Json::UInt(stages.*word.field);
-    }
+    // The reserved word is not carried by the document.
+    MouseSystemStages stored = stages;
+    stored.reserved = 0;
+    m_systemStages.set(stored);
 }
 
 }  // namespace kestrion

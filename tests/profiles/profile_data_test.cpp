@@ -162,6 +162,71 @@ TEST_F(ProfileDataTest, ValuesOfTheWrongTypeReadAsZeroAndSettersReshapeThem)
     EXPECT_EQ(mouse.GetDpiStages()[0].blue, 3);
 }
 
+// What a getter gives after a setter is what a reload of the saved file gives, and a save writes
+// back only what was set: sections and list elements nobody set keep the file's values, odd ones
+// included.
+TEST_F(ProfileDataTest, SetValuesReadAsStoredAndOnlyThoseAreWrittenBack)
+{
+    const std::string path = dir.file("p.Json");
+    writeFile(path, R"({ "Device" : [ {
+        "LightInfo" : { "Red" : 1 },
+        "AudioLightInfo" : { "BkColorR" : 4 },
+        "KeyList" : [ { "Assignment" : 1, "DefaultAssignment" : 7 }, { "Assignment" : 2 }, "odd", { "Assignment" : "3" } ],
+        "DPIStages" : { "StageActive" : 1, "StageDPIs" : [ { "StageDPIX" : 5 }, { "StageDPIX" : "six" } ] },
+        "SystemStages" : { "MouseSpeed" : 10 }, "ReportStages" : { "Ripple" : 1 },
+        "Unmodelled" : { "x" : "kept" }
+    } ] })");
+    mouse.SetProfilePath(path);
+    mouse.LoadProfile(path);
+
+    LightInfo light {};
+    light.red = 9;
+    light.multiColor = 5;
+    light.present = 1;
+    light.reserved1 = 3;
+    mouse.SetLightInfo(light);
+    MouseSystemStages system {};
+    system.mouseSpeed = 12;
+    system.reserved = 99;
+    mouse.SetSystemStages(system);
+    std::vector<KeyEntry> keys {KeyEntry {keyRecordOf(0, 0x100100), keyRecordOf(0, 0x999999)}};
+    mouse.SetKeyList(keys);
+    std::vector<DpiStage> stages(1);
+    stages[0].setDpiX(20);
+    mouse.SetDpiStages(stages);
+    mouse.SetCurrentStage(0);
+    const std::string unsaved = readFile(path);
+
+    const auto snapshot = [](CMouseProfiledata& record) {
+        const LightInfo l = record.GetLightInfo();
+        const MouseSystemStages s = record.GetSystemStages();
+        std::vector<std::uint32_t> words {l.red, l.multiColor, l.present, l.reserved1, s.mouseSpeed, s.reserved,
+                                          s.ripple, static_cast<std::uint32_t>(record.GetCurrentStage())};
+        for (const KeyEntry& key : record.GetKeyList())
+            words.insert(words.end(), {keyCodeOf(key.current), keyCodeOf(key.defaults), key.current.keyIndex()});
+        for (const DpiStage& stage : record.GetDpiStages())
+            words.push_back(stage.dpiX());
+        return words;
+    };
+    const std::vector<std::uint32_t> set = snapshot(mouse);
+    EXPECT_EQ(readFile(path), unsaved) << "nothing reaches the disk before a save";
+    ASSERT_TRUE(mouse.SaveProfile());
+
+    CMouseProfiledata reloaded;
+    reloaded.LoadProfile(path);
+    EXPECT_EQ(snapshot(reloaded), set);
+    EXPECT_EQ(set[1], 1u) << "a flag is kept as 0 or 1";
+    EXPECT_EQ(set[2] + set[3] + set[5], 0u) << "fields the document does not carry read as 0";
+
+    const Json::Value entry = deviceEntryOf(LoadJsonFile(path), 0);
+    EXPECT_EQ(entry["KeyList"][0]["DefaultAssignment"].asInt(), 7) << "defaults are never written";
+    EXPECT_EQ(entry["KeyList"][2], "odd");
+    EXPECT_EQ(entry["KeyList"][3]["Assignment"], "3");
+    EXPECT_EQ(entry["DPIStages"]["StageDPIs"][1]["StageDPIX"], "six");
+    EXPECT_EQ(entry["AudioLightInfo"].size(), 1u) << "a section nobody asked for or set stays as it was";
+    EXPECT_EQ(entry["Unmodelled"]["x"], "kept");
+}
+
 TEST_F(ProfileDataTest, DpiStageCacheNeverShrinks)
 {
     auto stagesDocument = [](int count) {
