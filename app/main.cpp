@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPointer>
 #include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
@@ -77,6 +78,24 @@ void clickControl(QWidget& window, const QString& click)
     }
     if (auto* control = window.findChild<QAbstractButton*>(click))
         control->click();
+}
+
+// Clicks one name per turn of the event loop (a click's notification is queued, so what it opens
+// is there for the next name), then shoots what the clicks opened (the colour picker, a notice),
+// else the window.
+void clickThenShoot(kestrion::CMainWnd& window, QStringList clicks, const QString& file)
+{
+    if (!clicks.isEmpty()) {
+        clickControl(window, clicks.takeFirst());
+        QTimer::singleShot(0, &window, [&window, clicks, file] { clickThenShoot(window, clicks, file); });
+        return;
+    }
+    QTimer::singleShot(kModalShotDelayMs, &window, [&window, file] {
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool saved = modal ? modal->grab().save(file) : window.grab().save(file);
+        window.stopThreads();
+        QApplication::exit(saved ? 0 : 1);
+    });
 }
 
 }  // namespace
@@ -159,10 +178,14 @@ int main(int argc, char** argv)
     kestrion::BatteryNotifier batteryNotices(language);
     QObject::connect(&window, &kestrion::CMainWnd::batteryChanged, &batteryNotices,
                      &kestrion::BatteryNotifier::onBattery);
-    QObject::connect(&tray, &kestrion::ui::Tray::aboutRequested, &window, [&resources, &window] {
-        kestrion::ui::AboutWnd about(resources, &window);
-        about.setVersionText(QString::fromStdString(kestrion::applicationVersionText()));
-        about.run();
+    QPointer<kestrion::ui::AboutWnd> about;
+    QObject::connect(&tray, &kestrion::ui::Tray::aboutRequested, &window, [&resources, &window, &about] {
+        if (about)
+            return;
+        about = new kestrion::ui::AboutWnd(resources, &window);
+        about->setAttribute(Qt::WA_DeleteOnClose);
+        about->setVersionText(QString::fromStdString(kestrion::applicationVersionText()));
+        about->openOverOwner();
     });
     const auto quit = [&window] {
         window.stopThreads();
@@ -184,29 +207,7 @@ int main(int argc, char** argv)
                                                                                  &clickOption] {
             QTimer::singleShot(kScreenshotDelayMs, &window, [&window, file = options.value(shotOption),
                                                              clicks = options.values(clickOption)] {
-                // A click that opens a modal window (the colour picker) returns only when it
-                // closes: that window is shot instead, from its own event loop.
-                auto shotTaken = std::make_shared<bool>(false);
-                QTimer::singleShot(kModalShotDelayMs, &window, [&window, file, shotTaken] {
-                    QWidget* modal = QApplication::activeModalWidget();
-                    if (!modal || *shotTaken)
-                        return;
-                    *shotTaken = true;
-                    const bool saved = modal->grab().save(file);
-                    window.stopThreads();
-                    QApplication::exit(saved ? 0 : 1);
-                });
-                // A click's notification is queued: what it opens is there for the next name.
-                for (const QString& click : clicks) {
-                    clickControl(window, click);
-                    QCoreApplication::processEvents();
-                }
-                if (*shotTaken)
-                    return;
-                *shotTaken = true;
-                const bool saved = window.grab().save(file);
-                window.stopThreads();
-                QApplication::exit(saved ? 0 : 1);
+                clickThenShoot(window, clicks, file);
             });
         });
     }

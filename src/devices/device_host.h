@@ -31,10 +31,8 @@ public:
     virtual void sendMessage(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) = 0;
     // A notice the user must see (a language text id, with `number` put in for its "%d").
     virtual void showNotice(const QString& textId, std::optional<int> number) = 0;
-    // A yes-or-no question (a language text id); true for yes.
-    virtual bool ask(const QString& textId) = 0;
-    // The same without waiting: `answered` gets the answer when the user gives it (at once, or
-    // later from the event loop).
+    // A yes-or-no question (a language text id), asked without waiting: `answered` gets the
+    // answer when the user gives it (at once, or later from the event loop).
     virtual void askLater(const QString& textId, std::function<void(bool yes)> answered) = 0;
 };
 

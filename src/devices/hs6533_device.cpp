@@ -314,8 +314,14 @@ void CQuellonHS6533Device::selectVoiceEffect(int effect)
 // the profile; the user confirms first, as the change cannot be undone.
 void CQuellonHS6533Device::resetAudio()
 {
-    if (!ask(QString::fromLatin1(kResetQuestionId)))
-        return;
+    askLater(QString::fromLatin1(kResetQuestionId), [this](bool yes) {
+        if (yes)
+            resetAudioNow();
+    });
+}
+
+void CQuellonHS6533Device::resetAudioNow()
+{
     runAudio([this](HeadsetAudio& audio) -> UiStep {
         if (!audio.resetAll())
             return [this] { audioFailed(); };

@@ -54,7 +54,7 @@ public:
     // overwritten, an empty one is refused and told.
     void saveCustomPreset(const QString& name, const EqBands& bands);
     void deleteCustomPreset(int index);
-    // Asks first; then the audio reset, and the profile follows it.
+    // Asks first without waiting; on yes the audio reset, and the profile follows it.
     void resetAudio();
 
     CHs6533Profiledata& headsetProfile() { return *m_headsetRecord; }
@@ -83,6 +83,7 @@ protected:
     bool drivesDeviceLights() const override { return true; }
 
 private:
+    void resetAudioNow();
     using AudioOp = std::function<UiStep(HeadsetAudio&)>;
     // The microphone's and the monitoring's volume as the back end reads them back.
     using Volumes = std::array<std::optional<double>, 2>;

@@ -468,11 +468,6 @@ void CQuellonUSBDevice::askLater(const QString& textId, std::function<void(bool 
     });
 }
 
-bool CQuellonUSBDevice::ask(const QString& textId)
-{
-    return m_host && m_host->ask(textId);
-}
-
 void CQuellonUSBDevice::showNotice(const QString& textId, std::optional<int> number)
 {
     if (m_host)

@@ -195,7 +195,6 @@ protected:
     // Stops the worker: the most derived destructor calls it before its own members go.
     void stopDeviceWork();
     void showNotice(const QString& textId, std::optional<int> number = std::nullopt);
-    bool ask(const QString& textId);
     // A question whose answer comes later; none comes once this object is gone. Without a host
     // the answer is no.
     void askLater(const QString& textId, std::function<void(bool yes)> answered);

@@ -1,6 +1,5 @@
 #include "pages/keyboard_view.h"
 
-#include <QFileDialog>
 #include <QVBoxLayout>
 
 #include "devices/keyboard_device.h"
@@ -106,13 +105,20 @@ void KeyboardView::bindMacroPage()
     if (!root || folder.empty())
         return;
     MacroPageHooks hooks;
-    hooks.ask = [this](const QString& textId) { return m_keyboard.host() && m_keyboard.host()->ask(textId); };
+    hooks.ask = [this](const QString& textId, std::function<void(bool)> answered) {
+        if (m_keyboard.host())
+            m_keyboard.host()->askLater(textId, std::move(answered));
+        else
+            answered(false);
+    };
     hooks.notice = [this](const QString& textId) {
         if (m_keyboard.host())
             m_keyboard.host()->showNotice(textId, std::nullopt);
     };
     hooks.macroInUse = [this](int index) { return MacroLibrary::keysPlayMacro(m_keyboard.keyList(), index); };
-    hooks.chooseFile = [this](bool save) { return chooseMacroFile(save); };
+    hooks.chooseFile = [this](bool save, std::function<void(const QString&)> chosen) {
+        chooseMacroFile(this, save, std::move(chosen));
+    };
     m_macroPage = new CMacroControlUI(*root, folder, language(), std::move(hooks));
     connect(m_macroPage, &CMacroControlUI::libraryChanged, this, &KeyboardView::loadMacroNames);
     connect(m_macroPage, &CMacroControlUI::macroRemoved, &m_keyboard, &CQuellonKeyboardDevice::followRemovedMacro);
@@ -223,13 +229,6 @@ void KeyboardView::loadMacroNames()
     for (int i = 0; i < library.count(); ++i)
         names.push_back(QString::fromStdString(library.nameAt(i)));
     m_keyEditor->fillMacroList(names);
-}
-
-QString KeyboardView::chooseMacroFile(bool save)
-{
-    const QString filter = QStringLiteral("Macro Files(*.mac)");
-    return save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
-                : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
 }
 
 }  // namespace kestrion

@@ -50,7 +50,6 @@ private:
     void markKeysChanged(bool changed);
     void loadMacroNames();
     void takeBackEditedKey();
-    QString chooseMacroFile(bool save);
 
     CQuellonKeyboardDevice& m_keyboard;
     KeyboardLayoutView* m_layoutView = nullptr;

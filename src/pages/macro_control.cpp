@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QTimer>
@@ -18,6 +19,7 @@
 
 #include "editors/macro_key_names.h"
 #include "platform/json_access.h"
+#include "ui/file_dialog.h"
 #include "ui/language_manager.h"
 
 namespace kestrion {
@@ -377,19 +379,19 @@ void CMacroControlUI::setMacroControlsEnabled(bool enabled)
 
 void CMacroControlUI::addMacro()
 {
-    if (!confirm(QStringLiteral("message_text_29")))
-        return;
-    switch (m_library.add()) {
-    case MacroAddResult::Added:
-        break;
-    case MacroAddResult::LimitReached:
-        return tell(QStringLiteral("message_text_33"));
-    case MacroAddResult::WriteFailed:
-        return tell(QStringLiteral("macro_write_failed_text"));
-    }
-    showNames();
-    selectMacro(m_library.count() - 1);
-    emit libraryChanged();
+    confirmThen(QStringLiteral("message_text_29"), [this] {
+        switch (m_library.add()) {
+        case MacroAddResult::Added:
+            break;
+        case MacroAddResult::LimitReached:
+            return tell(QStringLiteral("message_text_33"));
+        case MacroAddResult::WriteFailed:
+            return tell(QStringLiteral("macro_write_failed_text"));
+        }
+        showNames();
+        selectMacro(m_library.count() - 1);
+        emit libraryChanged();
+    });
 }
 
 void CMacroControlUI::renameMacro()
@@ -427,10 +429,28 @@ void CMacroControlUI::renameMacro()
 void CMacroControlUI::deleteMacro()
 {
     const int index = selectedMacro();
-    if (index < 0 || !confirm(QStringLiteral("message_text_4")))
+    if (index < 0)
         return;
-    if (m_hooks.macroInUse && m_hooks.macroInUse(index) && !confirm(QStringLiteral("message_text_2")))
-        return;
+    const std::string guid = m_library.guidAt(index);
+    confirmThen(QStringLiteral("message_text_4"), [this, index, guid] {
+        if (!stillSelected(index, guid))
+            return;
+        if (!m_hooks.macroInUse || !m_hooks.macroInUse(index))
+            return removeMacro(index);
+        confirmThen(QStringLiteral("message_text_2"), [this, index, guid] {
+            if (stillSelected(index, guid))
+                removeMacro(index);
+        });
+    });
+}
+
+bool CMacroControlUI::stillSelected(int index, const std::string& guid) const
+{
+    return selectedMacro() == index && m_library.guidAt(index) == guid;
+}
+
+void CMacroControlUI::removeMacro(int index)
+{
     const MacroRemoveResult result = m_library.remove(index);
     if (result == MacroRemoveResult::NoMacro)
         return;
@@ -446,9 +466,15 @@ void CMacroControlUI::deleteMacro()
 
 void CMacroControlUI::importMacro()
 {
-    const QString path = m_hooks.chooseFile ? m_hooks.chooseFile(false) : QString();
-    if (path.isEmpty())
-        return;
+    if (m_hooks.chooseFile)
+        m_hooks.chooseFile(false, [guard = QPointer<CMacroControlUI>(this)](const QString& path) {
+            if (guard && !path.isEmpty())
+                guard->importFrom(path);
+        });
+}
+
+void CMacroControlUI::importFrom(const QString& path)
+{
     const MacroImportResult result = m_library.importMacro(path.toStdString());
     reportImport(result);
     if (result != MacroImportResult::Imported && result != MacroImportResult::Shortened)
@@ -478,14 +504,18 @@ void CMacroControlUI::exportMacro()
     const int index = selectedMacro();
     if (index < 0)
         return;
-    const QString path = m_hooks.chooseFile ? m_hooks.chooseFile(true) : QString();
-    if (path.isEmpty())
+    if (!m_hooks.chooseFile)
         return;
-    const MacroExportResult result = m_library.exportMacro(index, path.toStdString());
-    if (result == MacroExportResult::NoFile)
-        tell(QStringLiteral("macro_not_saved_text"));
-    else if (result != MacroExportResult::Exported)
-        tell(QStringLiteral("macro_write_failed_text"));
+    m_hooks.chooseFile(true, [guard = QPointer<CMacroControlUI>(this), index, guid = m_library.guidAt(index)](
+                                 const QString& path) {
+        if (!guard || path.isEmpty() || guard->m_library.guidAt(index) != guid)
+            return;
+        const MacroExportResult result = guard->m_library.exportMacro(index, path.toStdString());
+        if (result == MacroExportResult::NoFile)
+            guard->tell(QStringLiteral("macro_not_saved_text"));
+        else if (result != MacroExportResult::Exported)
+            guard->tell(QStringLiteral("macro_write_failed_text"));
+    });
 }
 
 void CMacroControlUI::saveMacro()
@@ -794,9 +824,23 @@ void CMacroControlUI::tell(const QString& textId) const
         m_hooks.notice(textId);
 }
 
-bool CMacroControlUI::confirm(const QString& textId) const
+void chooseMacroFile(QWidget* parent, bool save, std::function<void(const QString& path)> chosen)
 {
-    return !m_hooks.ask || m_hooks.ask(textId);
+    const ui::FileDialogRequest request{save ? ui::FileDialogMode::Save : ui::FileDialogMode::Open,
+                                        QStringLiteral("Macro Files(*.mac)"), QString(), QStringLiteral("mac")};
+    ui::chooseFileLater(parent, request, std::move(chosen));
+}
+
+void CMacroControlUI::confirmThen(const QString& textId, std::function<void()> then)
+{
+    if (!m_hooks.ask) {
+        then();
+        return;
+    }
+    m_hooks.ask(textId, [guard = QPointer<CMacroControlUI>(this), then = std::move(then)](bool yes) {
+        if (yes && guard)
+            then();
+    });
 }
 
 }  // namespace kestrion

@@ -27,14 +27,18 @@ class LanguageManager;
 }
 
 // What the macro page needs from the device page around it.
+// Questions and file dialogs answer later: the page goes on when the answer comes.
 struct MacroPageHooks {
-    std::function<bool(const QString& textId)> ask;
+    std::function<void(const QString& textId, std::function<void(bool yes)> answered)> ask;
     std::function<void(const QString& textId)> notice;
     // True when a key of the current profile plays macro number `index`.
     std::function<bool(int index)> macroInUse;
-    // The file chosen in the system's open (save false) or save dialog; empty when cancelled.
-    std::function<QString(bool save)> chooseFile;
+    // The system's open (save false) or save dialog; chosen gets an empty path when cancelled.
+    std::function<void(bool save, std::function<void(const QString& path)> chosen)> chooseFile;
 };
+
+// The system's dialog for a macro file over parent, without waiting.
+void chooseMacroFile(QWidget* parent, bool save, std::function<void(const QString& path)> chosen);
 
 // The macro page of a device ("MacroControlItem"): the library's names, the selected macro's
 // events as rows of name, direction and delay, the edit operations and the recorder. Every change
@@ -116,7 +120,12 @@ private:
     void changed();
     int readFixedDelay();
     void tell(const QString& textId) const;
-    bool confirm(const QString& textId) const;
+    // then runs when the user confirms and this page still exists.
+    void confirmThen(const QString& textId, std::function<void()> then);
+    // Whether index still names the macro whose guid was asked about.
+    bool stillSelected(int index, const std::string& guid) const;
+    void removeMacro(int index);
+    void importFrom(const QString& path);
     void reportImport(MacroImportResult result);
 
     QWidget& m_root;

@@ -186,7 +186,8 @@ void MouseView::bindMouseLightEditor()
         return;
     m_customLists = std::make_unique<CustomLightLists>(m_mouse.lightConfigPath(), m_mouse.modelValue());
     editor->setCustomLists(
-        m_customLists.get(), [this](const QString& textId) { return askUser(textId); },
+        m_customLists.get(),
+        [this](const QString& textId, std::function<void(bool)> answered) { askUser(textId, std::move(answered)); },
         [this](const QString& textId) { notice(textId); });
     if (language())
         language()->apply(editor);
@@ -406,9 +407,12 @@ void MouseView::notice(const QString& textId)
         m_mouse.host()->showNotice(textId, std::nullopt);
 }
 
-bool MouseView::askUser(const QString& textId)
+void MouseView::askUser(const QString& textId, std::function<void(bool yes)> answered)
 {
-    return m_mouse.host() && m_mouse.host()->ask(textId);
+    if (m_mouse.host())
+        m_mouse.host()->askLater(textId, std::move(answered));
+    else
+        answered(false);
 }
 
 }  // namespace kestrion

@@ -86,7 +86,7 @@ private:
     bool routeSettingControl(const QString& type, const QString& name, QWidget* control);
     void selectSubPage(int index);
     void notice(const QString& textId);
-    bool askUser(const QString& textId);
+    void askUser(const QString& textId, std::function<void(bool yes)> answered);
     // The buttons tab.
     void bindKeyEditor();
     void bindMacroPage();
@@ -98,7 +98,6 @@ private:
     void markKeysChanged(bool changed);
     void takeBackEditedKey();
     void loadMacroNames();
-    QString chooseMacroFile(bool save);
 
     CQuellonMouseDevice& m_mouse;
     std::array<StageRow, CQuellonMouseDevice::kStageRows> m_stages;

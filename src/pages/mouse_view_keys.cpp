@@ -1,7 +1,6 @@
 // The mouse page's buttons tab: the key list, the key editor over the chosen button, the macro page.
 #include "pages/mouse_view.h"
 
-#include <QFileDialog>
 #include <QListWidget>
 
 #include "editors/key_function.h"
@@ -55,10 +54,14 @@ void MouseView::bindMacroPage()
     if (!root || folder.empty())
         return;
     MacroPageHooks hooks;
-    hooks.ask = [this](const QString& textId) { return askUser(textId); };
+    hooks.ask = [this](const QString& textId, std::function<void(bool)> answered) {
+        askUser(textId, std::move(answered));
+    };
     hooks.notice = [this](const QString& textId) { notice(textId); };
     hooks.macroInUse = [this](int index) { return MacroLibrary::keysPlayMacro(m_mouse.keyList(), index); };
-    hooks.chooseFile = [this](bool save) { return chooseMacroFile(save); };
+    hooks.chooseFile = [this](bool save, std::function<void(const QString&)> chosen) {
+        chooseMacroFile(this, save, std::move(chosen));
+    };
     m_macroPage = new CMacroControlUI(*root, folder, language(), std::move(hooks));
     connect(m_macroPage, &CMacroControlUI::libraryChanged, this, [this] {
         loadMacroNames();
@@ -224,13 +227,6 @@ void MouseView::loadMacroNames()
     }
     if (m_keyEditor)
         m_keyEditor->fillMacroList(m_macroNames);
-}
-
-QString MouseView::chooseMacroFile(bool save)
-{
-    const QString filter = QStringLiteral("Macro Files(*.mac)");
-    return save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
-                : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
 }
 
 }  // namespace kestrion

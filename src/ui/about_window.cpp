@@ -51,12 +51,15 @@ void AboutWnd::centreOnOwner()
     move(area.center() - rect().center());
 }
 
-int AboutWnd::run()
+void AboutWnd::openOverOwner()
 {
-    if (!m_built)
-        return 0;
+    if (!m_built) {
+        done(0);
+        return;
+    }
     centreOnOwner();
-    return exec();
+    setWindowModality(Qt::WindowModal);
+    open();
 }
 
 }  // namespace kestrion::ui

@@ -18,7 +18,8 @@ public:
     bool isBuilt() const { return m_built; }
     // The version text of the program (the update page's application row, "V0.1.0").
     void setVersionText(const QString& text);
-    int run();
+    // Shows the window modal to its owner and returns at once; finished() tells when it closes.
+    void openOverOwner();
 
 private:
     void centreOnOwner();

@@ -156,13 +156,16 @@ void CColorSelectWnd::enableSevenColour(bool enable)
         m_sevenColour->setChecked(false);
 }
 
-int CColorSelectWnd::showModal()
+void CColorSelectWnd::openOverParent()
 {
-    if (!isBuilt())
-        return kCancelled;
+    if (!isBuilt()) {
+        done(kCancelled);
+        return;
+    }
     if (parentWidget())
         move(parentWidget()->geometry().center() - rect().center());
-    return exec();
+    setWindowModality(Qt::WindowModal);
+    open();
 }
 
 std::uint32_t CColorSelectWnd::chosenColour() const

@@ -33,8 +33,9 @@ public:
     int scale() const { return m_dpi; }
     void setColour(std::uint32_t colour);
     void enableSevenColour(bool enable);
-    // Runs the window modally: 1 confirmed, 0 closed or cancelled.
-    int showModal();
+    // Shows the window modal to its parent and returns at once; finished() gives 1 confirmed,
+    // 0 closed or cancelled.
+    void openOverParent();
     // The colour of "color_show_btn"; 0 without it.
     std::uint32_t chosenColour() const;
     const ColourOptions& options() const { return m_options; }

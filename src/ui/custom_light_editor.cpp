@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QSpinBox>
 
 #include <array>
@@ -174,16 +175,25 @@ QString CCustomLightEditor::frameLabel(const LedEffect& effect) const
 }
 
 // A damaged configuration is written over only when the user agrees.
-bool CCustomLightEditor::usable()
+bool CCustomLightEditor::usable(void (CCustomLightEditor::*edit)())
 {
     if (!m_lists)
         return false;
     if (m_lists->state() != CustomLightLists::State::Damaged)
         return true;
-    if (!m_hooks.ask || !m_hooks.ask(QString::fromLatin1(kStartOverText)))
+    if (m_asking || !m_hooks.ask)
         return false;
-    m_lists->startOver();
-    return true;
+    m_asking = true;
+    m_hooks.ask(QString::fromLatin1(kStartOverText), [guard = QPointer<CCustomLightEditor>(this), edit](bool yes) {
+        if (!guard)
+            return;
+        guard->m_asking = false;
+        if (!yes || !guard->m_lists || guard->m_lists->state() != CustomLightLists::State::Damaged)
+            return;
+        guard->m_lists->startOver();
+        (guard.data()->*edit)();
+    });
+    return false;
 }
 
 void CCustomLightEditor::createList()
@@ -194,7 +204,7 @@ void CCustomLightEditor::createList()
             m_hooks.notice(QString::fromLatin1(kNameMissingText));
         return;
     }
-    if (!usable())
+    if (!usable(&CCustomLightEditor::createList))
         return;
     if (!m_lists->create(name.toStdString(), {})) {
         if (m_hooks.notice)
@@ -211,7 +221,7 @@ void CCustomLightEditor::renameList()
 {
     const QString name = m_name->text().trimmed();
     const int index = listIndex();
-    if (index < 0 || !usable())
+    if (index < 0 || !usable(&CCustomLightEditor::renameList))
         return;
     if (name.isEmpty()) {
         if (m_hooks.notice)
@@ -231,8 +241,16 @@ void CCustomLightEditor::renameList()
 void CCustomLightEditor::removeList()
 {
     const int index = listIndex();
-    if (index < 0 || !usable() || !m_hooks.ask || !m_hooks.ask(QString::fromLatin1(kDeleteAskText)))
+    if (index < 0 || !usable(&CCustomLightEditor::removeList) || !m_hooks.ask)
         return;
+    m_hooks.ask(QString::fromLatin1(kDeleteAskText), [guard = QPointer<CCustomLightEditor>(this), index](bool yes) {
+        if (yes && guard && guard->m_lists && guard->listIndex() == index)
+            guard->removeListNow(index);
+    });
+}
+
+void CCustomLightEditor::removeListNow(int index)
+{
     if (!m_lists->remove(index)) {
         if (m_hooks.notice)
             m_hooks.notice(QString::fromLatin1(kWriteFailedText));
@@ -244,7 +262,7 @@ void CCustomLightEditor::removeList()
 
 void CCustomLightEditor::addFrame()
 {
-    if (listIndex() < 0 || !usable())
+    if (listIndex() < 0 || !usable(&CCustomLightEditor::addFrame))
         return;
     LedEffect effect{};
     effect.mode = kFrameEffects[static_cast<std::size_t>(std::max(m_frameEffect->currentIndex(), 0))].mode;
@@ -258,7 +276,7 @@ void CCustomLightEditor::addFrame()
 void CCustomLightEditor::removeFrame()
 {
     const int row = frameIndex();
-    if (row < 0 || !usable())
+    if (row < 0 || !usable(&CCustomLightEditor::removeFrame))
         return;
     m_frames.erase(m_frames.begin() + row);
     writeFrames();
@@ -267,7 +285,7 @@ void CCustomLightEditor::removeFrame()
 void CCustomLightEditor::takeLightIntoFrame()
 {
     const int row = frameIndex();
-    if (row < 0 || !usable())
+    if (row < 0 || !usable(&CCustomLightEditor::takeLightIntoFrame))
         return;
     copyCurrentLight(m_frames[static_cast<std::size_t>(row)]);
     writeFrames();
@@ -276,7 +294,7 @@ void CCustomLightEditor::takeLightIntoFrame()
 void CCustomLightEditor::frameFieldsChanged()
 {
     const int row = frameIndex();
-    if (m_showing || row < 0 || !usable())
+    if (m_showing || row < 0 || !usable(&CCustomLightEditor::frameFieldsChanged))
         return;
     LedEffect& frame = m_frames[static_cast<std::size_t>(row)];
     const auto mode = kFrameEffects[static_cast<std::size_t>(std::max(m_frameEffect->currentIndex(), 0))].mode;

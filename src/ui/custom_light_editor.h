@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "profiles/profile_records.h"
+#include "ui/message_box.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -29,7 +30,7 @@ class CCustomLightEditor : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<bool(const QString& textId)> ask;
+        Asker ask;
         std::function<void(const QString& textId)> notice;
         // The lighting the controls above show, copied into a frame.
         std::function<LightInfo()> currentLight;
@@ -58,13 +59,16 @@ private:
     void createList();
     void renameList();
     void removeList();
+    void removeListNow(int index);
     void addFrame();
     void removeFrame();
     void takeLightIntoFrame();
     void frameFieldsChanged();
     void copyCurrentLight(LedEffect& effect) const;
     bool writeFrames();
-    bool usable();
+    // Whether the lists may be edited now. A damaged configuration is first started over, when
+    // the user agrees; the edit asked for then runs again.
+    bool usable(void (CCustomLightEditor::*edit)());
     int listIndex() const;
     int frameIndex() const;
     QString frameLabel(const LedEffect& effect) const;
@@ -79,6 +83,7 @@ private:
     QComboBox* m_frameEffect = nullptr;
     QSpinBox* m_frameTime = nullptr;
     bool m_showing = false;
+    bool m_asking = false;
 };
 
 }  // namespace kestrion::ui

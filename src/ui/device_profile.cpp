@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -41,7 +40,6 @@ constexpr int kTabCount = static_cast<int>(kTabNames.size());
 
 constexpr int kItemHeight = 30;
 constexpr int kMenuGap = 4;
-constexpr int kPromptDpi = 96;
 constexpr const char* kSaveSuffix = "json";
 
 constexpr const char* kAddQuestion = "message_text_28";
@@ -95,36 +93,20 @@ std::string localPath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-QString chooseWithDialog(QWidget* parent, CDeviceProfileUI::FileDialogMode mode, const QString& filter,
-                         const QString& suggestedName)
-{
-    QFileDialog dialog(parent, QString(), QString(), filter);
-    if (mode == CDeviceProfileUI::FileDialogMode::Open) {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    } else {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix(QString::fromLatin1(kSaveSuffix));
-        dialog.selectFile(suggestedName);
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
-}
-
 }  // namespace
 
 CDeviceProfileUI::CDeviceProfileUI(const Skin& skin, QWidget* parent)
     : QWidget(parent),
-      m_prompter([this](const QString& textId, int mode, const QString& word) {
-          if (!m_resources)
-              return 0;
+      m_prompter([this](const QString& textId, int mode, const QString& word, std::function<void(int)> answered) {
+          if (!m_resources) {
+              answered(0);
+              return;
+          }
           const QString text = m_resources->language.textWithWord(textId, word);
-          return showPrompt(*m_resources, window(), QString(), text, kPromptDpi, false, mode);
+          showPromptLater(*m_resources, window(), QString(), text, false, mode, std::move(answered));
       }),
-      m_chooser([this](FileDialogMode mode, const QString& filter, const QString& suggestedName) {
-          return chooseWithDialog(window(), mode, filter, suggestedName);
+      m_chooser([this](const FileDialogRequest& request, FileChosen chosen) {
+          chooseFileLater(this, request, std::move(chosen));
       })
 {
     setProperty("controlClass", QString::fromLatin1(kClassName));
@@ -212,20 +194,31 @@ bool CDeviceProfileUI::hasSelection() const
     return m_store && m_store->selectedIndex() >= 0;
 }
 
-bool CDeviceProfileUI::confirm(const char* textId, const QString& word)
+void CDeviceProfileUI::confirmThen(const char* textId, const QString& word, std::function<void()> then)
 {
-    return m_prompter(QString::fromLatin1(textId), CMsgWnd::Question, word) == 1;
+    const std::string asked = m_store ? m_store->selectedUuid() : std::string();
+    m_prompter(QString::fromLatin1(textId), CMsgWnd::Question, word,
+               [guard = QPointer<CDeviceProfileUI>(this), asked, then = std::move(then)](int answer) {
+                   if (answer == 1 && guard && guard->hasSelection() && guard->m_store->selectedUuid() == asked)
+                       then();
+               });
 }
 
 void CDeviceProfileUI::notify(const char* textId, const QString& word)
 {
     if (textId)
-        m_prompter(QString::fromLatin1(textId), CMsgWnd::Notice, word);
+        m_prompter(QString::fromLatin1(textId), CMsgWnd::Notice, word, [](int) {});
 }
 
-QString CDeviceProfileUI::chooseFile(FileDialogMode mode, const QString& suggestedName)
+void CDeviceProfileUI::chooseFileThen(FileDialogMode mode, const QString& suggestedName,
+                                      std::function<void(const QString&)> then)
 {
-    return m_chooser(mode, QString::fromLatin1(kFileFilter), suggestedName);
+    const std::string asked = m_store ? m_store->selectedUuid() : std::string();
+    const FileDialogRequest request{mode, QString::fromLatin1(kFileFilter), suggestedName, QString::fromLatin1(kSaveSuffix)};
+    m_chooser(request, [guard = QPointer<CDeviceProfileUI>(this), asked, then = std::move(then)](const QString& path) {
+        if (!path.isEmpty() && guard && guard->hasSelection() && guard->m_store->selectedUuid() == asked)
+            then(path);
+    });
 }
 
 void CDeviceProfileUI::selectProfile(int index)
@@ -241,33 +234,41 @@ void CDeviceProfileUI::selectProfile(int index)
 
 void CDeviceProfileUI::addProfile()
 {
-    if (!hasSelection() || !confirm(kAddQuestion))
+    if (!hasSelection())
         return;
-    const ProfileAddResult result = m_store->add();
-    notify(noticeOf(kAddNotices, result));
-    if (result == ProfileAddResult::Added)
-        selectProfile(m_store->count() - 1);
+    confirmThen(kAddQuestion, QString(), [this] {
+        const ProfileAddResult result = m_store->add();
+        notify(noticeOf(kAddNotices, result));
+        if (result == ProfileAddResult::Added)
+            selectProfile(m_store->count() - 1);
+    });
 }
 
 void CDeviceProfileUI::copyProfile()
 {
-    if (!hasSelection() || !confirm(kCopyQuestion))
+    if (!hasSelection())
         return;
-    const ProfileAddResult result = m_store->copy();
-    notify(noticeOf(kAddNotices, result));
-    showProfiles();
+    confirmThen(kCopyQuestion, QString(), [this] {
+        const ProfileAddResult result = m_store->copy();
+        notify(noticeOf(kAddNotices, result));
+        showProfiles();
+    });
 }
 
 void CDeviceProfileUI::deleteProfile()
 {
-    if (!hasSelection() || m_store->profiles().size() < 2 || !confirm(kDeleteQuestion, quoted(selectedName())))
+    if (!hasSelection() || m_store->profiles().size() < 2)
         return;
-    if (!m_store->removeSelected()) {
-        notify(kWriteFailedNotice);
-        return;
-    }
-    showProfiles();
-    emit profileChanged();
+    confirmThen(kDeleteQuestion, quoted(selectedName()), [this] {
+        if (m_store->profiles().size() < 2)
+            return;
+        if (!m_store->removeSelected()) {
+            notify(kWriteFailedNotice);
+            return;
+        }
+        showProfiles();
+        emit profileChanged();
+    });
 }
 
 void CDeviceProfileUI::renameProfile()
@@ -286,24 +287,23 @@ void CDeviceProfileUI::renameProfile()
 
 void CDeviceProfileUI::resetProfile()
 {
-    if (!hasSelection() || !confirm(kResetQuestion))
+    if (!hasSelection())
         return;
-    if (!m_store->resetSelected()) {
-        notify(kWriteFailedNotice);
-        return;
-    }
-    emit profileChanged();
-    emit profileReset();
+    confirmThen(kResetQuestion, QString(), [this] {
+        if (!m_store->resetSelected()) {
+            notify(kWriteFailedNotice);
+            return;
+        }
+        emit profileChanged();
+        emit profileReset();
+    });
 }
 
 void CDeviceProfileUI::importProfile()
 {
-    if (!hasSelection())
-        return;
-    const QString path = chooseFile(FileDialogMode::Open, QString());
-    if (path.isEmpty())
-        return;
-    notify(noticeOf(kImportNotices, importFile(path)));
+    if (hasSelection())
+        chooseFileThen(FileDialogMode::Open, QString(),
+                       [this](const QString& path) { notify(noticeOf(kImportNotices, importFile(path))); });
 }
 
 ProfileImportResult CDeviceProfileUI::importFile(const QString& path)
@@ -326,9 +326,10 @@ void CDeviceProfileUI::exportProfile()
     if (!hasSelection())
         return;
     const QString suggestedName = selectedName() + QLatin1Char('.') + QString::fromLatin1(kSaveSuffix);
-    const QString path = chooseFile(FileDialogMode::Save, suggestedName);
-    if (!path.isEmpty() && !exportFile(path))
-        notify(kExportFailedNotice);
+    chooseFileThen(FileDialogMode::Save, suggestedName, [this](const QString& path) {
+        if (!exportFile(path))
+            notify(kExportFailedNotice);
+    });
 }
 
 int CDeviceProfileUI::selectedIndex() const

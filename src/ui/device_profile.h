@@ -10,6 +10,7 @@
 #include <string>
 
 #include "profiles/profile_list_store.h"
+#include "ui/file_dialog.h"
 #include "ui/message_box.h"
 
 class QAbstractButton;
@@ -36,13 +37,10 @@ class Skin;
 class CDeviceProfileUI : public QWidget {
     Q_OBJECT
 public:
-    enum class FileDialogMode { Open, Save };
-    // Asks or tells the user; text is a language text id whose "%s" stands for word, mode a
-    // CMsgWnd::Mode. 1 confirmed.
-    using Prompter = std::function<int(const QString& textId, int mode, const QString& word)>;
-    // Lets the user choose a profile file, offering suggestedName; an empty path when cancelled.
-    using FileChooser =
-        std::function<QString(FileDialogMode mode, const QString& filter, const QString& suggestedName)>;
+    // Asks or tells the user without waiting; text is a language text id whose "%s" stands for
+    // word, mode a CMsgWnd::Mode. answered gets 1 when confirmed.
+    using Prompter =
+        std::function<void(const QString& textId, int mode, const QString& word, std::function<void(int)> answered)>;
 
     static constexpr const char* kFileFilter = "Profile Files(*.json)";
 
@@ -53,7 +51,8 @@ public:
     bool isBuilt() const;
 
     // Prompts go through the skin's message box once the page's resources are known; until then
-    // every question is answered "cancel" and notices are not shown.
+    // every question is answered "cancel" and notices are not shown. A command that asks or lets
+    // the user choose a file goes on when the answer comes, and only for the profile it asked about.
     void setResources(const UiResources& resources);
     void setPrompter(Prompter prompter) { m_prompter = std::move(prompter); }
     void setFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
@@ -119,11 +118,13 @@ private:
     void updateButtons();
     void placeMenu();
     bool hasSelection() const;
-    bool confirm(const char* textId, const QString& word = QString());
+    // then runs when the user confirms, if this control still exists and the selected profile is
+    // still the one asked about.
+    void confirmThen(const char* textId, const QString& word, std::function<void()> then);
     void notify(const char* textId, const QString& word = QString());
     bool isInsideMenu(QObject* target) const;
     QAbstractButton* tab(int n) const;
-    QString chooseFile(FileDialogMode mode, const QString& suggestedName);
+    void chooseFileThen(FileDialogMode mode, const QString& suggestedName, std::function<void(const QString&)> then);
     QString selectedName() const;
     QString forbiddenWord(const std::string& name) const;
     static QString quoted(const QString& word);

@@ -315,7 +315,7 @@ void CLightControlUI::bindCustomLists()
     });
 }
 
-void CLightControlUI::setCustomLists(CustomLightLists* lists, std::function<bool(const QString&)> ask,
+void CLightControlUI::setCustomLists(CustomLightLists* lists, Asker ask,
                                      std::function<void(const QString&)> notice)
 {
     if (!m_custom)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "profiles/profile_records.h"
+#include "ui/message_box.h"
 
 class QAbstractButton;
 class QAbstractSlider;
@@ -53,7 +54,7 @@ public:
     void applyMode(int mode);
     // The device's custom effect lists, offered as the mode after the fixed ones; nullptr: none.
     // ask and notice put the editor's questions and failures to the user.
-    void setCustomLists(CustomLightLists* lists, std::function<bool(const QString&)> ask,
+    void setCustomLists(CustomLightLists* lists, Asker ask,
                         std::function<void(const QString&)> notice);
 
     // The music light's controls show only for a device that plays it.

@@ -126,14 +126,6 @@ void CMsgWnd::centreOnParent()
     move(area.center() - rect().center());
 }
 
-int CMsgWnd::run()
-{
-    if (!isBuilt())
-        return 0;
-    centreOnParent();
-    return exec();
-}
-
 void CMsgWnd::openOverParent()
 {
     centreOnParent();
@@ -153,17 +145,6 @@ void CMsgWnd::mouseMoveEvent(QMouseEvent* event)
     if (event->buttons() & Qt::LeftButton)
         move(event->globalPosition().toPoint() - m_dragOffset);
     QDialog::mouseMoveEvent(event);
-}
-
-int showPrompt(const UiResources& resources, QWidget* parent, const QString& title, const QString& text,
-               int dpi, bool textIsId, int mode)
-{
-    CMsgWnd box(resources, parent);
-    box.setTitle(title);
-    box.setMessage(text, textIsId);
-    box.setDpi(dpi);
-    box.setMode(mode);
-    return box.run();
 }
 
 void showPromptLater(const UiResources& resources, QWidget* parent, const QString& title, const QString& text,

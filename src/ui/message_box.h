@@ -32,7 +32,7 @@ public:
 
     CMsgWnd(const UiResources& resources, QWidget* parent);
 
-    // False when the skin could not build the box; run() then answers 0 at once.
+    // False when the skin could not build the box.
     bool isBuilt() const { return m_message != nullptr; }
     void setTitle(const QString& title);
     void setMessage(const QString& text, bool textIsId);
@@ -40,7 +40,6 @@ public:
     // Accepts 48, 72, 96, 120, 144, 168 or 192; any other value becomes 96.
     void setDpi(int dpi);
     int dpi() const { return m_dpi; }
-    int run();
     // Shows the box modal to its parent window and returns at once; finished() brings the answer.
     void openOverParent();
 
@@ -65,14 +64,12 @@ private:
     int m_dpi = 96;
 };
 
-// Shows a prompt and waits for the answer: 1 confirmed, 0 cancelled or closed. An empty title or
-// text keeps the layout's own; textIsId tells whether text is a language text id.
-int showPrompt(const UiResources& resources, QWidget* parent, const QString& title, const QString& text,
-               int dpi, bool textIsId, int mode);
+// Asks the user a question (a language text id) without waiting; answered gets the answer.
+using Asker = std::function<void(const QString& textId, std::function<void(bool yes)> answered)>;
 
 // Shows a prompt without waiting for it: answered gets 1 when it is confirmed, 0 when cancelled
-// or closed (at once when the skin cannot build the box). For answers that a device result, a
-// timer or start-up asks for: the UI thread runs on meanwhile.
+// or closed (at once when the skin cannot build the box); the UI thread runs on meanwhile. An
+// empty title or text keeps the layout's own; textIsId tells whether text is a language text id.
 void showPromptLater(const UiResources& resources, QWidget* parent, const QString& title, const QString& text,
                      bool textIsId, int mode, std::function<void(int)> answered);
 

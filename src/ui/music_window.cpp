@@ -70,13 +70,16 @@ void MusicWnd::bindControls()
         connect(close, &QAbstractButton::clicked, this, [this] { done(kClosed); });
 }
 
-int MusicWnd::showModal()
+void MusicWnd::openOverParent()
 {
-    if (!isBuilt())
-        return kClosed;
+    if (!isBuilt()) {
+        done(kClosed);
+        return;
+    }
     if (parentWidget())
         move(parentWidget()->geometry().center() - rect().center());
-    return exec();
+    setWindowModality(Qt::WindowModal);
+    open();
 }
 
 void MusicWnd::selectStyle(int style)

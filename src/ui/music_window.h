@@ -28,8 +28,9 @@ public:
     MusicWnd(const UiResources& resources, AudioStyles styles, QWidget* owner);
 
     bool isBuilt() const { return m_root != nullptr; }
-    // Runs the window modally: kConfirmed or kClosed.
-    int showModal();
+    // Shows the window modal to its parent and returns at once; finished() gives kConfirmed or
+    // kClosed.
+    void openOverParent();
     const AudioStyles& styles() const { return m_styles; }
 
 private:

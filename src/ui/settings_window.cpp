@@ -168,7 +168,7 @@ void CSetWnd::chooseLanguage(int index)
         return;
     const QSignalBlocker quiet(m_combo);
     m_combo->setCurrentIndex(m_languages.currentIndex());
-    showPrompt(m_resources, this, QString(), kLanguageFailedTextId, 96, true, CMsgWnd::Notice);
+    showPromptLater(m_resources, this, QString(), kLanguageFailedTextId, true, CMsgWnd::Notice, [](int) {});
 }
 
 void CSetWnd::buildRows()

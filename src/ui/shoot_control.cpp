@@ -1,7 +1,6 @@
 #include "ui/shoot_control.h"
 
 #include <QAbstractButton>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QIntValidator>
 #include <QLabel>
@@ -36,16 +35,6 @@ QString numbered(const char* prefix, int n)
 int editValue(const QLineEdit* edit)
 {
     return edit->text().toInt();
-}
-
-QString systemDialog(QWidget* parent, CShootControlUI::FileDialogMode mode, const QString& filter)
-{
-    if (mode == CShootControlUI::FileDialogMode::Open)
-        return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
-    QString path = QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += QLatin1String(kSuffix);
-    return path;
 }
 
 }  // namespace
@@ -115,7 +104,9 @@ void CShootControlUI::bind()
     connect(actions[1], &QAbstractButton::clicked, this, &CShootControlUI::exportGun);
     connect(actions[2], &QAbstractButton::clicked, this, &CShootControlUI::resetGun);
     connect(actions[3], &QAbstractButton::clicked, this, &CShootControlUI::writeRequested);
-    m_chooser = [this](FileDialogMode mode, const QString& filter) { return systemDialog(this, mode, filter); };
+    m_chooser = [this](const FileDialogRequest& request, FileChosen chosen) {
+        chooseFileLater(this, request, std::move(chosen));
+    };
     m_built = true;
 }
 
@@ -206,10 +197,15 @@ void CShootControlUI::importGun()
 {
     if (!m_files || !m_chooser)
         return;
-    const QString path = m_chooser(FileDialogMode::Open, QString::fromLatin1(kFileFilter));
-    if (path.isEmpty())
+    m_chooser({FileDialogMode::Open, QString::fromLatin1(kFileFilter), QString(), QString()},
+              [this, gun = m_gun](const QString& path) { importGunFrom(gun, path); });
+}
+
+void CShootControlUI::importGunFrom(int gun, const QString& path)
+{
+    if (path.isEmpty() || !m_files)
         return;
-    switch (m_files->importFrom(m_gun, QFile::encodeName(path).toStdString())) {
+    switch (m_files->importFrom(gun, QFile::encodeName(path).toStdString())) {
     case ShootPatternFiles::ImportResult::Imported:
         break;
     case ShootPatternFiles::ImportResult::WriteFailed:
@@ -227,9 +223,11 @@ void CShootControlUI::exportGun()
 {
     if (!m_files || !m_chooser)
         return;
-    const QString path = m_chooser(FileDialogMode::Save, QString::fromLatin1(kFileFilter));
-    if (!path.isEmpty() && !m_files->exportTo(m_gun, QFile::encodeName(path).toStdString()))
-        tell(kFileFailedText);
+    m_chooser({FileDialogMode::Save, QString::fromLatin1(kFileFilter), QString(), QString::fromLatin1(kSuffix + 1)},
+              [this, gun = m_gun](const QString& path) {
+                  if (!path.isEmpty() && m_files && !m_files->exportTo(gun, QFile::encodeName(path).toStdString()))
+                      tell(kFileFailedText);
+              });
 }
 
 void CShootControlUI::tell(const char* textId) const

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/file_dialog.h"
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -26,9 +28,6 @@ class ShootPatternView;
 class CShootControlUI : public QWidget {
     Q_OBJECT
 public:
-    enum class FileDialogMode { Open, Save };
-    // Lets the user choose a pattern file; an empty path when cancelled. Tests replace the dialog.
-    using FileChooser = std::function<QString(FileDialogMode mode, const QString& filter)>;
     // Tells the user something (a language text id); without one nothing is shown.
     using Notifier = std::function<void(const QString& textId)>;
 
@@ -56,6 +55,7 @@ public:
     void saveBullet();
     void resetGun();
     void importGun();
+    void importGunFrom(int gun, const QString& path);
     void exportGun();
 
 signals:

@@ -68,13 +68,13 @@ protected:
     {
         real.language.apply(root.get());
         MacroPageHooks hooks;
-        hooks.ask = [this](const QString& id) {
+        hooks.ask = [this](const QString& id, const std::function<void(bool)>& answered) {
             questions << id;
-            return answer;
+            answered(answer);
         };
         hooks.notice = [this](const QString& id) { notices << id; };
         hooks.macroInUse = [this](int index) { return index == macroInUse; };
-        hooks.chooseFile = [this](bool) { return chosenFile; };
+        hooks.chooseFile = [this](bool, const std::function<void(const QString&)>& chosen) { chosen(chosenFile); };
         page = std::make_unique<CMacroControlUI>(*root, folder(), &real.language, hooks, [this] { return now; });
         return *page;
     }

@@ -380,7 +380,7 @@ TEST_F(MousePage, SwitchingProfilesWritesTheSelectedOnesSettings)
     ASSERT_TRUE(settle());
     ui::CDeviceProfileUI* selector = view->profileSelector();
     ASSERT_NE(selector, nullptr);
-    selector->setPrompter([](const QString&, int, const QString&) { return 1; });
+    selector->setPrompter([](const QString&, int, const QString&, const std::function<void(int)>& answered) { answered(1); });
     userChecks("polling_rate_option_1");
     ASSERT_TRUE(settle());
     const std::string first = device.profile().GetProfilePath();
@@ -553,7 +553,7 @@ TEST_F(MousePage, SwitchingProfilesWritesTheirKeysAndMacros)
     device.readAll();
     ASSERT_TRUE(settle());
     ui::CDeviceProfileUI* selector = view->profileSelector();
-    selector->setPrompter([](const QString&, int, const QString&) { return 1; });
+    selector->setPrompter([](const QString&, int, const QString&, const std::function<void(int)>& answered) { answered(1); });
     const std::vector<std::uint8_t> factoryTable = sim.keyTable();
     const std::vector<std::uint8_t> emptyMacros = sim.macroArea();
 
@@ -596,7 +596,7 @@ TEST_F(MousePage, SwitchingWhileTheMouseCannotBeReachedSaysSoAndKeepsItPending)
     device.readAll();
     ASSERT_TRUE(settle());
     ui::CDeviceProfileUI* selector = view->profileSelector();
-    selector->setPrompter([](const QString&, int, const QString&) { return 1; });
+    selector->setPrompter([](const QString&, int, const QString&, const std::function<void(int)>& answered) { answered(1); });
     selector->addProfile();
     ASSERT_TRUE(settle());
     mainWindow.notices.clear();

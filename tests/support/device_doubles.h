@@ -91,12 +91,11 @@ public:
     {
         notices.push_back(number ? textId + " " + QString::number(*number) : textId);
     }
-    bool ask(const QString& textId) override
+    void askLater(const QString& textId, std::function<void(bool yes)> answered) override
     {
         questions.push_back(textId);
-        return answer;
+        answered(answer);
     }
-    void askLater(const QString& textId, std::function<void(bool yes)> answered) override { answered(ask(textId)); }
     std::vector<Message> messages;
     QStringList notices;
     QStringList questions;

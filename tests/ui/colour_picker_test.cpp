@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include "editors/colour_options.h"
@@ -102,10 +103,12 @@ TEST_F(ColourPickerTest, ScaleAndSevenColourAndClosing)
 
     const std::pair<const char*, int> buttons[] = {{"okbtn", 1}, {"laterbtn", 0}, {"closebtn", 0}};
     for (const auto& [name, expected] : buttons) {
-        QTimer::singleShot(0, picker.get(), [&picker, name = name] {
-            picker->findChild<QAbstractButton*>(name)->click();
-        });
-        EXPECT_EQ(picker->showModal(), expected) << name;
+        QSignalSpy finished(picker.get(), &QDialog::finished);
+        picker->openOverParent();
+        EXPECT_TRUE(picker->isVisible()) << name;
+        picker->findChild<QAbstractButton*>(name)->click();
+        ASSERT_EQ(finished.count(), 1) << name;
+        EXPECT_EQ(finished.at(0).at(0).toInt(), expected) << name;
     }
 }
 

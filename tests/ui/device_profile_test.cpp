@@ -25,7 +25,7 @@ using test::TempDir;
 using test::readFile;
 using test::writeFile;
 using ui::CDeviceProfileUI;
-using Mode = CDeviceProfileUI::FileDialogMode;
+using Mode = ui::FileDialogMode;
 
 constexpr int kMouse = 2;
 
@@ -68,14 +68,18 @@ protected:
         defaults["Device"][0]["LightInfo"]["Red"] = 11;
         SaveJsonFile(defaults, defaultPath());
         std::filesystem::create_directory(folder());
-        selector.setPrompter([this](const QString& textId, int mode, const QString& word) {
-            shown.push_back(Shown{textId, mode, word});
-            return answer;
-        });
-        selector.setFileChooser([this](Mode mode, const QString& filter, const QString& suggestedName) {
-            dialogs.emplace_back(mode, filter);
-            suggestedNames.push_back(suggestedName);
-            return chosenFile;
+        selector.setPrompter(
+            [this](const QString& textId, int mode, const QString& word, const std::function<void(int)>& answered) {
+                shown.push_back(Shown{textId, mode, word});
+                if (deferAnswers)
+                    deferred.push_back(answered);
+                else
+                    answered(answer);
+            });
+        selector.setFileChooser([this](const ui::FileDialogRequest& request, const ui::FileChosen& chosen) {
+            dialogs.emplace_back(request.mode, request.filter);
+            suggestedNames.push_back(request.suggestedName);
+            chosen(chosenFile);
         });
         QObject::connect(&selector, &CDeviceProfileUI::profileChanged, [this] { ++changes; });
         selector.setStore(&store);
@@ -129,6 +133,9 @@ protected:
     CDeviceProfileUI selector{real.skin};
     std::vector<Shown> shown;
     int answer = 1;
+    // Questions wait for the test to answer them, as a person would.
+    bool deferAnswers = false;
+    std::vector<std::function<void(int)>> deferred;
     std::vector<std::pair<Mode, QString>> dialogs;
     std::vector<QString> suggestedNames;
     QString chosenFile;
@@ -200,22 +207,27 @@ TEST_F(DeviceProfileTest, WithThePagesResourcesQuestionsUseTheSkinsMessageBox)
     page.setStore(&store);
     page.InitProfileList();
 
+    // The question is shown without waiting: nothing changes before the answer.
     QString text;
-    answerMessageBox("cancel_btn", text);
     page.addProfile();
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Profile1"}));
+    answerMessageBox("cancel_btn", text);
+    QTRY_VERIFY(!text.isEmpty());
     EXPECT_EQ(text, real.language.text("message_text_28"));
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"Profile1"}));
 
     text.clear();
-    answerMessageBox("confirm_btn", text);
     page.addProfile();
+    answerMessageBox("confirm_btn", text);
+    QTRY_VERIFY(!text.isEmpty());
     EXPECT_EQ(text, real.language.text("message_text_28"));
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"Profile1", "Profile2"}));
 
     // The delete question names the profile in the language's sentence.
     text.clear();
-    answerMessageBox("cancel_btn", text);
     page.deleteProfile();
+    answerMessageBox("cancel_btn", text);
+    QTRY_VERIFY(!text.isEmpty());
     EXPECT_EQ(text, real.language.textWithWord("message_text_30", QStringLiteral("\u201CProfile2\u201D")));
     EXPECT_NE(text, real.language.text("message_text_30"));
 }
@@ -310,6 +322,33 @@ TEST_F(DeviceProfileTest, DeleteAsksThenSelectsTheProfileBefore)
     EXPECT_EQ(selector.nameEditText(), "Profile2");
     EXPECT_FALSE(std::filesystem::exists(removed));
     EXPECT_EQ(changes, 1);
+}
+
+// A question is answered later; what it asked about may have changed meanwhile (a script selected
+// another profile): the answer then changes nothing, and nothing changed before it.
+TEST_F(DeviceProfileTest, AnAnswerActsOnlyOnTheProfileItAskedAbout)
+{
+    startWith(3, 2);
+    deferAnswers = true;
+    selector.deleteProfile();
+    selector.resetProfile();
+    ASSERT_EQ(deferred.size(), 2u);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Profile1", "Profile2", "Profile3"}));
+
+    Json::Value changed = document(0);
+    changed["Device"][0]["LightInfo"]["Red"] = 99;
+    SaveJsonFile(changed, store.documentPath(0));
+    selector.selectProfile(0);
+    for (const auto& answer : deferred)
+        answer(1);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Profile1", "Profile2", "Profile3"}));
+    EXPECT_EQ(document(0)["Device"][0]["LightInfo"]["Red"].asInt(), 99);
+
+    deferred.clear();
+    selector.deleteProfile();
+    ASSERT_EQ(deferred.size(), 1u);
+    deferred[0](1);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Profile2", "Profile3"}));
 }
 
 TEST_F(DeviceProfileTest, DeleteOfTheLastProfileAsksNothingAndKeepsIt)

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QLabel>
 #include <QTest>
-#include <QTimer>
 
 #include <utility>
 #include <vector>
@@ -19,32 +17,36 @@ struct Seen {
     QString title;
     QString text;
     bool cancelShown = false;
-    bool clicked = false;
+    int answer = -1;
 };
 
-// Once the box runs, notes what it shows and clicks the named button like a user.
-void clickWhenShown(const QString& buttonName, Seen& seen)
-{
-    QTimer::singleShot(0, [buttonName, &seen] {
-        QWidget* box = QApplication::activeModalWidget();
+class PromptTest : public ::testing::Test {
+protected:
+    PromptTest() { owner.show(); }
+
+    ui::UiResources resources() { return {real.skin, real.factory, real.language}; }
+
+    // Shows a prompt, notes what it shows, and closes it through the named button like a user
+    // (through the window when there is no such button).
+    Seen promptAndAnswer(const QString& title, const QString& text, bool textIsId, int mode, const char* buttonName)
+    {
+        Seen seen;
+        ui::showPromptLater(resources(), &owner, title, text, textIsId, mode, [&seen](int answer) { seen.answer = answer; });
+        auto* box = owner.findChild<ui::CMsgWnd*>();
+        EXPECT_NE(box, nullptr);
         if (!box)
-            return;
+            return seen;
         seen.title = box->findChild<QLabel*>("MessageTitle")->text();
         seen.text = box->findChild<QLabel*>("MessageText")->text();
         seen.cancelShown = box->findChild<QAbstractButton*>("cancel_btn")->isVisibleTo(box);
         auto* button = box->findChild<QAbstractButton*>(buttonName);
-        if (button && button->isVisible()) {
-            seen.clicked = true;
+        if (button && button->isVisible())
             QTest::mouseClick(button, Qt::LeftButton);
-            return;
-        }
-        box->close();
-    });
-}
-
-class PromptTest : public ::testing::Test {
-protected:
-    ui::UiResources resources() { return {real.skin, real.factory, real.language}; }
+        else
+            box->close();
+        EXPECT_TRUE(waitFor([&] { return owner.findChild<ui::CMsgWnd*>() == nullptr; })) << "the box stays";
+        return seen;
+    }
 
     RealSkin real;
     QWidget owner;
@@ -65,42 +67,27 @@ TEST_F(PromptTest, ResultFollowsTheButtonThatClosedTheBox)
         {ui::CMsgWnd::Question, "closebtn", 0, true},
         {ui::CMsgWnd::Notice, "confirm_btn", 1, false},
         {ui::CMsgWnd::Notice, "closebtn", 0, false},
+        {ui::CMsgWnd::Notice, "no_such_button", 0, false},
     };
     for (const auto& c : cases) {
-        Seen seen;
-        clickWhenShown(c.button, seen);
-        const int result = ui::showPrompt(resources(), &owner, "", "message_text_22", 96, true, c.mode);
-        EXPECT_TRUE(seen.clicked) << c.button;
-        EXPECT_EQ(result, c.result) << "mode " << c.mode << " " << c.button;
+        const Seen seen = promptAndAnswer("", "message_text_22", true, c.mode, c.button);
+        EXPECT_EQ(seen.answer, c.result) << "mode " << c.mode << " " << c.button;
         EXPECT_EQ(seen.cancelShown, c.cancelShown) << "mode " << c.mode;
         EXPECT_EQ(seen.text, "Restore the factory settings? Your changes will be lost.");
     }
 }
 
-TEST_F(PromptTest, ClosingByTheWindowAnswersNo)
-{
-    Seen seen;
-    clickWhenShown("no_such_button", seen);
-    EXPECT_EQ(ui::showPrompt(resources(), &owner, "", "message_text_7", 96, true, ui::CMsgWnd::Notice), 0);
-}
-
 TEST_F(PromptTest, TextsAreIdsOnlyWhenSaidSoAndEmptyOnesKeepTheLayout)
 {
-    Seen literal;
-    clickWhenShown("confirm_btn", literal);
-    ui::showPrompt(resources(), &owner, "Import", "message_text_22", 96, false, ui::CMsgWnd::Notice);
+    const Seen literal = promptAndAnswer("Import", "message_text_22", false, ui::CMsgWnd::Notice, "confirm_btn");
     EXPECT_EQ(literal.title, "Import");
     EXPECT_EQ(literal.text, "message_text_22");
 
-    Seen byId;
-    clickWhenShown("confirm_btn", byId);
-    ui::showPrompt(resources(), &owner, "UpdateTiShi", "UpdateTiShiText", 96, true, ui::CMsgWnd::Question);
+    const Seen byId = promptAndAnswer("UpdateTiShi", "UpdateTiShiText", true, ui::CMsgWnd::Question, "confirm_btn");
     EXPECT_EQ(byId.title, "Firmware update");
     EXPECT_TRUE(byId.text.startsWith("The mouse's firmware is out of date"));
 
-    Seen empty;
-    clickWhenShown("confirm_btn", empty);
-    ui::showPrompt(resources(), &owner, "", "", 96, true, ui::CMsgWnd::Notice);
+    const Seen empty = promptAndAnswer("", "", true, ui::CMsgWnd::Notice, "confirm_btn");
     EXPECT_EQ(empty.title, "Kestrion Config");
     EXPECT_EQ(empty.text, "");
 }
@@ -108,7 +95,6 @@ TEST_F(PromptTest, TextsAreIdsOnlyWhenSaidSoAndEmptyOnesKeepTheLayout)
 // The question asked for a device result: the caller goes on at once and the answer comes later.
 TEST_F(PromptTest, APromptAskedLaterReturnsAtOnceAndAnswersWhenClosed)
 {
-    owner.show();
     for (const auto& [button, result] : {std::pair{"confirm_btn", 1}, std::pair{"cancel_btn", 0}, std::pair{"", 0}}) {
         std::vector<int> answers;
         ui::showPromptLater(resources(), &owner, "UpdateTiShi", "UpdateTiShiText", true, ui::CMsgWnd::Question,
@@ -151,7 +137,9 @@ TEST(PromptWithoutSkin, AnswersNoAtOnce)
     ui::LanguageManager language(empty);
     ui::CMsgWnd box({empty, factory, language}, nullptr);
     EXPECT_FALSE(box.isBuilt());
-    EXPECT_EQ(ui::showPrompt({empty, factory, language}, nullptr, "t", "x", 96, false, 1), 0);
+    std::vector<int> answers;
+    ui::showPromptLater({empty, factory, language}, nullptr, "t", "x", false, 1, [&answers](int a) { answers.push_back(a); });
+    EXPECT_EQ(answers, std::vector<int>{0});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QApplication>
@@ -142,13 +143,14 @@ TEST_F(ShellLayoutTest, AboutWindowShowsVersionAndRevisionAndCloses)
     EXPECT_EQ(about.findChild<QLabel*>("software_ver_label")->text(), "V0101");
     EXPECT_EQ(about.findChild<QLabel*>("text_test")->text(), real.language.text("software_rev_text"));
     EXPECT_TRUE(real.language.contains("software_rev_text"));
-    QTimer::singleShot(0, &about, [&about] {
-        if (auto* close = about.findChild<QAbstractButton*>("closebtn"))
-            QTest::mouseClick(close, Qt::LeftButton);
-        else
-            about.done(-1);
-    });
-    EXPECT_EQ(about.run(), 0);
+    QSignalSpy finished(&about, &QDialog::finished);
+    about.openOverOwner();
+    EXPECT_TRUE(about.isVisible());
+    auto* close = about.findChild<QAbstractButton*>("closebtn");
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), 0);
     EXPECT_FALSE(about.isVisible());
 }
 

@@ -26,9 +26,9 @@ protected:
         ASSERT_TRUE(page.isBuilt());
         page.setLanguage(&real.language);
         page.setNotifier([this](const QString& id) { notices << id; });
-        page.setFileChooser([this](ui::CShootControlUI::FileDialogMode mode, const QString&) {
-            modes.push_back(mode);
-            return chosen;
+        page.setFileChooser([this](const ui::FileDialogRequest& request, const ui::FileChosen& answer) {
+            modes.push_back(request.mode);
+            answer(chosen);
         });
     }
     void open() { page.setFolders(folder.path(), kFactory); }
@@ -67,7 +67,7 @@ protected:
     ShootPatternFiles files{folder.path(), kFactory};
     ui::CShootControlUI page{real.skin};
     QStringList notices;
-    std::vector<ui::CShootControlUI::FileDialogMode> modes;
+    std::vector<ui::FileDialogMode> modes;
     QString chosen;
 };
 

@@ -195,11 +195,6 @@ void CMainWnd::showNotice(const QString& textId, std::optional<int> number)
                         [this, text](int) { m_noticesShown.remove(text); });
 }
 
-bool CMainWnd::ask(const QString& textId)
-{
-    return prompt(QString(), textId) == 1;
-}
-
 void CMainWnd::askLater(const QString& textId, std::function<void(bool yes)> answered)
 {
     promptLater(QString(), textId, [answered = std::move(answered)](int result) { answered(result == 1); });
@@ -428,14 +423,6 @@ void CMainWnd::onDeviceState(bool usable)
     m_layoutGate = usable;
     if (QWidget* error = control(kErrorDevice))
         error->setVisible(!usable);
-}
-
-int CMainWnd::prompt(const QString& titleId, const QString& textId)
-{
-    if (m_prompt)
-        return m_prompt(titleId, textId);
-    const QString title = titleId.isEmpty() ? QString() : m_resources.language.text(titleId);
-    return ui::showPrompt(m_resources, this, title, textId, 96, true, ui::CMsgWnd::Question);
 }
 
 void CMainWnd::promptLater(const QString& titleId, const QString& textId, std::function<void(int)> answered)

@@ -23,6 +23,7 @@
 #include "editors/audio_styles.h"
 #include "editors/light_sync.h"
 #include "shell/device_manager/device_discovery.h"
+#include "ui/file_dialog.h"
 #include "ui/main_window_sink.h"
 #include "ui/message_box.h"
 #include "ui/update_model.h"
@@ -70,7 +71,6 @@ public:
     void notify(const ui::UiNotification& notification) override;
     void sendMessage(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) override;
     void showNotice(const QString& textId, std::optional<int> number) override;
-    bool ask(const QString& textId) override;
     void askLater(const QString& textId, std::function<void(bool yes)> answered) override;
 
     // Restores the window and brings it to the front.
@@ -95,10 +95,8 @@ public:
     // change repaints the window.
     void setSkinSettings(ui::SkinSettings* settings);
     void openSkinFrame();
-    // Asks for an image file with the given filter; an empty path when cancelled. Tests replace
-    // the system dialog.
-    using ImageChooser = std::function<QString(const QString& filter)>;
-    void setImageChooser(ImageChooser chooser) { m_imageChooser = std::move(chooser); }
+    // Asks for an image file without waiting; tests replace the system dialog.
+    void setImageChooser(ui::FileChooser chooser) { m_imageChooser = std::move(chooser); }
 
     // A game's event ("Game_Start", "Game_End", "Game_Kill", "Game_Death"): the selected mouse
     // shows it in its lights (see CQuellonMouseDevice::showGameLight) and its own lighting
@@ -305,7 +303,6 @@ private:
     const DeviceRecord* recordOfKind(int deviceKind) const;
     void showUpdateBadge(bool shown);
 
-    int prompt(const QString& titleId, const QString& textId);
     // The same question without waiting for the answer.
     void promptLater(const QString& titleId, const QString& textId, std::function<void(int)> answered);
     void chooseOwnSkinImage();
@@ -316,7 +313,7 @@ private:
     ui::LanguageSwitch* m_languages = nullptr;
     QPointer<ui::CSetWnd> m_settingsWindow;
     ui::SkinSettings* m_skinSettings = nullptr;
-    ImageChooser m_imageChooser;
+    ui::FileChooser m_imageChooser;
     std::optional<QString> m_rootStyle;
     QWidget* m_frame = nullptr;
     ui::NotificationBridge* m_bridge = nullptr;

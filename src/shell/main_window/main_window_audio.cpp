@@ -96,16 +96,19 @@ void CMainWnd::openAudioStyles()
 {
     if (m_audioStyleWindow)
         return;
-    auto window = std::make_unique<ui::MusicWnd>(m_resources, m_audioStyles, this);
-    m_audioStyleWindow = window.get();
-    const bool confirmed = window->showModal() == ui::MusicWnd::kConfirmed;
-    const AudioStyles edited = window->styles();
-    window.reset();
-    if (!confirmed)
-        return;
-    m_audioStyles = edited;
-    sendActiveAudioColour();
-    saveAudioStyles();
+    auto* window = new ui::MusicWnd(m_resources, m_audioStyles, this);
+    m_audioStyleWindow = window;
+    connect(window, &QDialog::finished, this, [this, window](int result) {
+        const AudioStyles edited = window->styles();
+        m_audioStyleWindow = nullptr;
+        window->deleteLater();
+        if (result != ui::MusicWnd::kConfirmed)
+            return;
+        m_audioStyles = edited;
+        sendActiveAudioColour();
+        saveAudioStyles();
+    });
+    window->openOverParent();
 }
 
 }  // namespace kestrion

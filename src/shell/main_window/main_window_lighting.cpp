@@ -91,17 +91,21 @@ void CMainWnd::openStageColour(int stage)
     std::filesystem::create_directories(folder, ignored);
     ColourOptionsFile file(folder + "/" + ColourOptionsFile::kFileName,
                            programDataDir() + "/" + ColourOptionsFile::kFileName);
-    auto picker = std::make_unique<ui::CColorSelectWnd>(m_resources, std::move(file), this);
-    m_colourPicker = picker.get();
+    auto* picker = new ui::CColorSelectWnd(m_resources, std::move(file), this);
+    m_colourPicker = picker;
     picker->setScale(kPickerDpi);
     const DpiStage& current = stages[stage];
     picker->setColour(rules::colourWord(current.red, current.green, current.blue));
     picker->enableSevenColour(false);
-    const bool confirmed = picker->showModal() == ui::CColorSelectWnd::kConfirmed;
-    const std::uint32_t colour = picker->chosenColour();
-    picker.reset();
-    if (confirmed)
-        mouse->setStageColour(stage, rules::redOf(colour), rules::greenOf(colour), rules::blueOf(colour));
+    connect(picker, &QDialog::finished, this,
+            [this, picker, stage, target = QPointer<CQuellonMouseDevice>(mouse)](int result) {
+                const std::uint32_t colour = picker->chosenColour();
+                m_colourPicker = nullptr;
+                picker->deleteLater();
+                if (result == ui::CColorSelectWnd::kConfirmed && target)
+                    target->setStageColour(stage, rules::redOf(colour), rules::greenOf(colour), rules::blueOf(colour));
+            });
+    picker->openOverParent();
 }
 
 // Every other online device takes the selected one's lighting in its own mode for the same

@@ -212,10 +212,14 @@ void CMainWnd::selectNeighbour(int step)
 void CMainWnd::restoreFactorySettings()
 {
     auto* mouse = qobject_cast<CQuellonMouseDevice*>(selectedDevice());
-    if (!mouse || prompt(QString(), QStringLiteral("message_text_22")) != 1)
+    if (!mouse)
         return;
-    mouse->reloadProfile();
-    mouse->applyProfileToDevice();
+    askLater(QStringLiteral("message_text_22"), [mouse = QPointer<CQuellonMouseDevice>(mouse)](bool yes) {
+        if (!yes || !mouse)
+            return;
+        mouse->reloadProfile();
+        mouse->applyProfileToDevice();
+    });
 }
 
 }  // namespace kestrion

@@ -2,7 +2,6 @@
 #include "shell/main_window/main_window.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QStyle>
 
@@ -156,13 +155,19 @@ void CMainWnd::chooseOwnSkinImage()
 {
     if (!m_skinSettings)
         return;
-    const QString filter = m_resources.language.text(kImageFilterText) + QLatin1String(kImagePatterns);
-    const QString path = m_imageChooser ? m_imageChooser(filter)
-                                        : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
-    if (path.isEmpty())
-        return;
-    if (!m_skinSettings->chooseOwnImage(path))
-        showNotice(QString::fromLatin1(kUnreadableImageText), std::nullopt);
+    const ui::FileDialogRequest request{ui::FileDialogMode::Open,
+                                        m_resources.language.text(kImageFilterText) + QLatin1String(kImagePatterns),
+                                        QString(), QString()};
+    const auto chosen = [this](const QString& path) {
+        if (path.isEmpty() || !m_skinSettings)
+            return;
+        if (!m_skinSettings->chooseOwnImage(path))
+            showNotice(QString::fromLatin1(kUnreadableImageText), std::nullopt);
+    };
+    if (m_imageChooser)
+        m_imageChooser(request, chosen);
+    else
+        ui::chooseFileLater(this, request, chosen);
 }
 
 // The root keeps the rules of its layout; the choice is added after them and so wins.

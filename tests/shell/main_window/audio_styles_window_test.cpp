@@ -114,7 +114,7 @@ TEST_F(AudioStylesWindow, ResettingTheProfileResetsTheStyles)
     ASSERT_TRUE(waitFor([&] { return !window.mouse()->hasDeviceWork(); }, 5000));
     ui::CDeviceProfileUI* selector = mouseView()->profileSelector();
     ASSERT_NE(selector, nullptr);
-    selector->setPrompter([](const QString&, int, const QString&) { return 1; });
+    selector->setPrompter([](const QString&, int, const QString&, const std::function<void(int)>& answered) { answered(1); });
     window.notify({"click", "device_reset_btn", selector->button("device_reset_btn")});
     EXPECT_TRUE(waitFor([&] { return window.audioStyles().active == 0; }));
     EXPECT_EQ(LoadJsonFile(stylesPath()), LoadJsonFile(KESTRION_SOURCE_ROOT "/DefaultData/AudioFile.json"));

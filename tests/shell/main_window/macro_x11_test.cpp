@@ -117,7 +117,7 @@ TEST(MacroRecordingOnX11, KeysWithShiftAClickAndAHeldKeyAreRecordedAndTheStopCli
     layout->addWidget(root);
     window.resize(700, 420);
     MacroPageHooks hooks;
-    hooks.ask = [](const QString&) { return true; };
+    hooks.ask = [](const QString&, const std::function<void(bool)>& answered) { answered(true); };
     CMacroControlUI page(*root, folder, &real.language, hooks);
     InputCapture capture;
     QObject::connect(&page, &CMacroControlUI::captureRequested,

@@ -263,7 +263,7 @@ TEST_F(Application, ProfileButtonsReachTheSelectedDevicesSelector)
     ASSERT_TRUE(mouseOnline(true));
     ui::CDeviceProfileUI* selector = mouseView()->profileSelector();
     ASSERT_NE(selector, nullptr);
-    selector->setPrompter([](const QString&, int, const QString&) { return 1; });
+    selector->setPrompter([](const QString&, int, const QString&, const std::function<void(int)>& answered) { answered(1); });
     ProfileListStore& store = *window.mouse()->profileList();
     const int before = store.count();
 

@@ -379,7 +379,7 @@ TEST_F(WindowControls, TheTrayMenuShowsTheWindowAndSwitchesProfiles)
     ASSERT_TRUE(start());
     ASSERT_TRUE(plugCable());
     ui::CDeviceProfileUI* selector = mouseView()->profileSelector();
-    selector->setPrompter([](const QString&, int, const QString&) { return 1; });
+    selector->setPrompter([](const QString&, int, const QString&, const std::function<void(int)>& answered) { answered(1); });
     selector->addProfile();
     ProfileListStore& store = *window.mouse()->profileList();
     ASSERT_EQ(store.count(), 2);
@@ -534,7 +534,9 @@ TEST_F(TitleBarWindows, SkinButtonRepaintsTheWindowAndRefusesAFileThatIsNoImage)
     EXPECT_FALSE(root->styleSheet().contains("#1b2430"));
 
     test::writeFile(folder.file("notes.png"), "not a picture");
-    window.setImageChooser([&](const QString&) { return QString::fromStdString(folder.file("notes.png")); });
+    window.setImageChooser([&](const ui::FileDialogRequest&, const ui::FileChosen& chosen) {
+        chosen(QString::fromStdString(folder.file("notes.png")));
+    });
     frame->findChild<QAbstractButton*>("skin_Custom")->click();
     ASSERT_TRUE(waitFor([&] { return !prompts.empty(); }));
     EXPECT_EQ(prompts, std::vector<std::string>{"skin_image_unreadable_text"});
