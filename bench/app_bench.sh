@@ -48,17 +48,20 @@ run() {
   until grep -q "main window activated" "$trace" 2>/dev/null; do sleep 0.005; done
   now=$(date +%s%N)
   sleep 3
-  local rss before after readerBefore readerAfter
+  local rss anon before after readerBefore readerAfter
   rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
+  # The anonymous part is the tool's own memory; the rest is mapped files (the executable and the
+  # libraries), which the kernel can drop and read again.
+  anon=$(awk '/RssAnon/ {print $2}' "/proc/$pid/status")
   before=$(cpu_ticks "$pid")
   readerBefore=$(reader_ns "$pid")
   sleep "$seconds"
   after=$(cpu_ticks "$pid")
   readerAfter=$(reader_ns "$pid")
   awk -v label="$label" -v ms=$(((now - start) / 1000000)) -v used=$((after - before)) \
-    -v ticks="$ticks" -v seconds="$seconds" -v rss="$rss" -v reader=$((readerAfter - readerBefore)) 'BEGIN {
-      printf "%-6s start to window %5d ms   CPU %5.2f %% of one core (readers %5.3f %%)   RSS %6d KiB\n",
-             label, ms, used * 100 / (ticks * seconds), reader / (seconds * 1e7), rss }'
+    -v ticks="$ticks" -v seconds="$seconds" -v rss="$rss" -v anon="$anon" -v reader=$((readerAfter - readerBefore)) 'BEGIN {
+      printf "%-6s start to window %5d ms   CPU %5.2f %% of one core (readers %5.3f %%)   RSS %6d KiB (anonymous %6d KiB)\n",
+             label, ms, used * 100 / (ticks * seconds), reader / (seconds * 1e7), rss, anon }'
   kill -TERM "$pid"
   wait "$pid" 2>/dev/null || true
 }
