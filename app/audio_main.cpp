@@ -43,7 +43,20 @@ int main(int argc, char** argv)
     const QCommandLineOption generateOption(
         QStringLiteral("generate"), QStringLiteral("Play a generated tune instead of capturing (no sound server needed)."));
     options.addOption(generateOption);
+    const QCommandLineOption idleOption(
+        QStringLiteral("idle-exit"),
+        QStringLiteral("End after this many seconds without a tool to send to (0: never; default %1).")
+            .arg(kestrion::audio::AudioCompanion::kUnattendedMs / 1000),
+        QStringLiteral("seconds"));
+    options.addOption(idleOption);
     options.process(app);
+    bool validIdle = true;
+    const int idleSeconds = options.isSet(idleOption) ? options.value(idleOption).toInt(&validIdle)
+                                                      : kestrion::audio::AudioCompanion::kUnattendedMs / 1000;
+    if (!validIdle || idleSeconds < 0 || idleSeconds > 24 * 3600) {
+        std::fprintf(stderr, "kestrion-audio: --idle-exit takes seconds from 0 to 86400\n");
+        return 2;
+    }
 
     if (signalFd >= 0) {
         auto* notifier = new QSocketNotifier(signalFd, QSocketNotifier::Read, &app);
@@ -69,12 +82,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kestrion-audio: no session bus\n");
         return 1;
     }
-    kestrion::audio::AudioCompanion companion(bus, makeCapture, report);
+    kestrion::audio::AudioCompanion companion(bus, makeCapture, report, idleSeconds * 1000);
     if (!companion.publish()) {
         std::fprintf(stderr, "kestrion-audio: another companion already runs (%s is taken)\n",
                      kestrion::audio::AudioCompanion::kService);
         return 1;
     }
+    QObject::connect(&companion, &kestrion::audio::AudioCompanion::unattended, &app, [idleSeconds] {
+        std::fprintf(stderr, "kestrion-audio: no tool has greeted it for %d s; ending\n", idleSeconds);
+        QCoreApplication::quit();
+    });
     const int result = app.exec();
     if (signalFd >= 0)
         close(signalFd);

@@ -1,6 +1,8 @@
 #include "audio/companion.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 #include <algorithm>
 
@@ -8,9 +10,13 @@
 
 namespace kestrion::audio {
 
-AudioCompanion::AudioCompanion(QDBusConnection connection, CaptureFactory makeCapture, FailureReport report)
+AudioCompanion::AudioCompanion(QDBusConnection connection, CaptureFactory makeCapture, FailureReport report,
+                               int unattendedMs)
     : m_connection(std::move(connection)), m_makeCapture(std::move(makeCapture)), m_report(std::move(report))
 {
+    m_unattended.setSingleShot(true);
+    m_unattended.setInterval(unattendedMs);
+    connect(&m_unattended, &QTimer::timeout, this, &AudioCompanion::unattended);
 }
 
 AudioCompanion::~AudioCompanion()
@@ -26,10 +32,12 @@ bool AudioCompanion::publish()
 {
     if (!m_connection.isConnected() || !m_connection.registerService(QLatin1String(kService)))
         return false;
-    if (!m_connection.registerObject(QLatin1String(kPath), this, QDBusConnection::ExportScriptableSlots)) {
+    if (!m_connection.registerObject(QLatin1String(kPath), this,
+                                     QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllProperties)) {
         m_connection.unregisterService(QLatin1String(kService));
         return false;
     }
+    forgetTool();
     return true;
 }
 
@@ -42,11 +50,9 @@ Colour AudioCompanion::colour() const
 void AudioCompanion::Message(int code, qlonglong value)
 {
     switch (static_cast<audio::Message>(code)) {
-    case Message::Hello: {
-        std::lock_guard lock(m_lock);
-        m_tool = calledFromDBus() ? message().service() : QString();
+    case Message::Hello:
+        greeted(calledFromDBus() ? message().service() : QString());
         break;
-    }
     case Message::Start:
         start();
         break;
@@ -58,17 +64,13 @@ void AudioCompanion::Message(int code, qlonglong value)
         m_colour = Colour{};
         break;
     }
-    case Message::Goodbye: {
-        std::lock_guard lock(m_lock);
-        m_tool.clear();
+    case Message::Goodbye:
+        forgetTool();
         break;
-    }
-    case Message::Idle: {
+    case Message::Idle:
         stop();
-        std::lock_guard lock(m_lock);
-        m_tool.clear();
+        forgetTool();
         break;
-    }
     case Message::Red:
         setComponent(&Colour::red, value);
         break;
@@ -79,6 +81,58 @@ void AudioCompanion::Message(int code, qlonglong value)
         setComponent(&Colour::blue, value);
         break;
     }
+}
+
+void AudioCompanion::greeted(const QString& tool)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_tool = tool;
+    }
+    m_unattended.stop();
+    if (tool.isEmpty() || !m_connection.isConnected())
+        return;
+    // The name the greeting came from is the tool's own connection: it goes when the tool ends,
+    // killed or not, and with it the reason to capture.
+    if (!m_toolWatcher) {
+        m_toolWatcher = new QDBusServiceWatcher(QString(), m_connection, QDBusServiceWatcher::WatchForUnregistration, this);
+        connect(m_toolWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &AudioCompanion::toolLeft);
+    }
+    m_toolWatcher->setWatchedServices({tool});
+    // A tool that went before the watch began is found gone by asking once.
+    const QDBusMessage query = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner")) << tool;
+    auto* pending = new QDBusPendingCallWatcher(m_connection.asyncCall(query), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, tool](QDBusPendingCallWatcher* call) {
+        const QDBusPendingReply<bool> reply = *call;
+        call->deleteLater();
+        if (reply.isValid() && !reply.value())
+            toolLeft(tool);
+    });
+}
+
+void AudioCompanion::toolLeft(const QString& tool)
+{
+    std::unique_lock lock(m_lock);
+    const bool ours = tool == m_tool;
+    lock.unlock();
+    if (ours) {
+        stop();
+        forgetTool();
+    }
+}
+
+void AudioCompanion::forgetTool()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_tool.clear();
+    }
+    if (m_toolWatcher)
+        m_toolWatcher->setWatchedServices({});
+    if (m_unattended.interval() > 0)
+        m_unattended.start();
 }
 
 void AudioCompanion::setComponent(std::uint8_t Colour::*component, qlonglong value)

@@ -2,8 +2,10 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -20,10 +22,13 @@ namespace kestrion::audio {
 // kestrion-audio on the session bus: it owns org.kestrion.Audio and takes the tool's messages
 // and data blocks (docs/dbus-interface.md). While started it captures on a thread of its own and
 // sends the tool, per captured block, the levels (data id 1) and the loudness with its colour
-// (data id 2) as calls that want no reply, so a busy tool never holds it up.
+// (data id 2) as calls that want no reply, so a busy tool never holds it up. It stops capturing
+// when the tool that greeted it leaves the bus, however it ended, and tells `unattended` when
+// nobody has greeted it for a while.
 class AudioCompanion : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kestrion.Audio1")
+    Q_PROPERTY(bool Capturing READ capturing)
 public:
     static constexpr const char* kService = "org.kestrion.Audio";
     static constexpr const char* kPath = "/org/kestrion/Audio";
@@ -33,12 +38,15 @@ public:
     static constexpr const char* kToolInterface = "org.kestrion.Config1";
     static constexpr const char* kToolMethod = "AudioData";
     static constexpr int kRetryMs = 2000;
+    static constexpr int kUnattendedMs = 10 * 60 * 1000;
 
     using CaptureFactory = std::function<std::unique_ptr<AudioCapture>()>;
     // Told when the capture cannot be opened or breaks (it is tried again every kRetryMs).
     using FailureReport = std::function<void(const std::string&)>;
 
-    AudioCompanion(QDBusConnection connection, CaptureFactory makeCapture, FailureReport report);
+    // `unattendedMs` 0: never unattended.
+    AudioCompanion(QDBusConnection connection, CaptureFactory makeCapture, FailureReport report,
+                   int unattendedMs = kUnattendedMs);
     ~AudioCompanion() override;
 
     // Takes the bus name and publishes the object; false when the bus is absent or the name is
@@ -51,7 +59,16 @@ public slots:
     Q_SCRIPTABLE Q_NOREPLY void Message(int code, qlonglong value);
     Q_SCRIPTABLE Q_NOREPLY void Data(int id, const QByteArray& block);
 
+signals:
+    // Nobody has greeted the companion for `unattendedMs`: since it started, or since its tool
+    // said goodbye or went away.
+    void unattended();
+
 private:
+    void greeted(const QString& tool);
+    // The tool said goodbye or left the bus: nothing more is sent, and the wait for another begins.
+    void forgetTool();
+    void toolLeft(const QString& tool);
     void start();
     void stop();
     void run();
@@ -63,6 +80,8 @@ private:
     QDBusConnection m_connection;
     CaptureFactory m_makeCapture;
     FailureReport m_report;
+    QDBusServiceWatcher* m_toolWatcher = nullptr;
+    QTimer m_unattended;
     mutable std::mutex m_lock;  // guards the two below, shared with the capture thread
     QString m_tool;
     Colour m_colour;

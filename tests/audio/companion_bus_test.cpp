@@ -82,13 +82,14 @@ protected:
         QDBusConnection::disconnectFromBus(QStringLiteral("tool"));
     }
 
-    void startCompanion()
+    void startCompanion(int unattendedMs = AudioCompanion::kUnattendedMs)
     {
         companion = std::make_unique<AudioCompanion>(
             companionBus,
             [] { return std::make_unique<GeneratedCapture>(GeneratedCapture::sineBurst(kToneHertz, kBlock), true); },
-            [this](const std::string& error) { failures.push_back(error); });
+            [this](const std::string& error) { failures.push_back(error); }, unattendedMs);
         ASSERT_TRUE(companion->publish());
+        QObject::connect(companion.get(), &AudioCompanion::unattended, companion.get(), [this] { ++unattended; });
     }
 
     std::vector<Levels> levelBlocks() const
@@ -118,7 +119,22 @@ protected:
     std::vector<Bands> bandBlocks;
     std::vector<Loudness> loudnesses;
     std::vector<std::string> failures;
+    int unattended = 0;
 };
+
+// A tool of its own connection that greets the companion and starts it, as the tool's link does.
+void greetFrom(const QString& connectionName)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+    for (const Message code : {Message::Hello, Message::Start}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(AudioCompanion::kService),
+                                                          QLatin1String(AudioCompanion::kPath),
+                                                          QLatin1String(AudioCompanion::kInterface),
+                                                          QStringLiteral("Message"));
+        call << static_cast<int>(code) << qlonglong{0};
+        bus.send(call);
+    }
+}
 
 TEST_F(CompanionOnBus, NothingIsSentOrReceivedWithoutACompanion)
 {
@@ -193,6 +209,32 @@ TEST_F(CompanionOnBus, FarewellStopsTheCaptureAndTheBlocks)
     const std::size_t count = tool->received.size();
     waitFor([] { return false; }, 200);
     EXPECT_EQ(tool->received.size(), count);
+}
+
+// A tool killed says no goodbye: its connection leaving the bus is the goodbye.
+TEST_F(CompanionOnBus, TheToolLeavingTheBusStopsTheCapture)
+{
+    startCompanion();
+    greetFrom(QStringLiteral("leaving"));
+    ASSERT_TRUE(waitFor([&] { return companion->capturing(); }, 3000));
+    QDBusConnection::disconnectFromBus(QStringLiteral("leaving"));
+    EXPECT_TRUE(waitFor([&] { return !companion->capturing(); }, 1000));
+}
+
+TEST_F(CompanionOnBus, NobodyGreetingItForAWhileMakesItUnattended)
+{
+    startCompanion(300);
+    EXPECT_TRUE(waitFor([&] { return unattended == 1; }, 2000)) << "never greeted";
+    link->greet();
+    ASSERT_TRUE(waitFor([&] { return companion->capturing(); }, 3000));
+    waitFor([] { return false; }, 600);
+    EXPECT_EQ(unattended, 1) << "greeted and capturing";
+    link->farewell();
+    EXPECT_TRUE(waitFor([&] { return unattended == 2; }, 2000)) << "after the goodbye";
+    greetFrom(QStringLiteral("leaving"));
+    ASSERT_TRUE(waitFor([&] { return companion->capturing(); }, 3000));
+    QDBusConnection::disconnectFromBus(QStringLiteral("leaving"));
+    EXPECT_TRUE(waitFor([&] { return unattended == 3; }, 2000)) << "after the tool left";
 }
 
 TEST_F(CompanionOnBus, BlocksFromAnotherSenderAreIgnored)
