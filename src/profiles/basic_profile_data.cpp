@@ -56,7 +56,7 @@ constexpr AudioField kAudioLightFields[] = {
     {"FgColorG", &AudioLightInfo::foreGreen, false},
     {"FgColorB", &AudioLightInfo::foreBlue, false},
     {"7ColorFlags", &AudioLightInfo::sevenColor, true},
-    {"ColorTypeFlags", &AudioLightInfo::colorType, false},
+    {"ColorTypeFlags", &AudioLightInfo::colorType, true},
 };
 
 struct EffectField {
@@ -117,9 +117,12 @@ AudioLightInfo readAudioLight(Json::Value* section)
 {
     AudioLightInfo light {};
     if (section) {
+        // Documents from before the member existed edited the loud colour.
+        const bool colourTypeKept = !memberOf(*section, "ColorTypeFlags").isNull();
         for (const auto& field : kAudioLightFields)
             readBytes(*section, light, field);
-        light.colorType = 1;
+        if (!colourTypeKept)
+            light.colorType = 1;
     }
     return light;
 }

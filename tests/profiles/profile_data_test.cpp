@@ -109,7 +109,7 @@ TEST_F(ProfileDataTest, ReadingAPresentSectionAddsItsMissingMembersAsNull)
     mouse.SetProfilePath(path);
     mouse.LoadProfile(path);
     EXPECT_EQ(mouse.GetLightInfo().red, 9);
-    EXPECT_EQ(mouse.GetAudioLightInfo().colorType, 1);
+    EXPECT_EQ(mouse.GetAudioLightInfo().colorType, 0);
     mouse.SaveProfile();
     const Json::Value entry = loadDocument("p.Json")["Device"][0];
     EXPECT_TRUE(entry["LightInfo"].isMember("Speed"));
@@ -160,6 +160,35 @@ TEST_F(ProfileDataTest, ValuesOfTheWrongTypeReadAsZeroAndSettersReshapeThem)
     mouse.LoadProfile(path);
     EXPECT_EQ(mouse.GetAudioLightInfo().foreBlue, 7);
     EXPECT_EQ(mouse.GetDpiStages()[0].blue, 3);
+}
+
+// Which colour the audio light's editor edits comes back as it was stored; a document from before
+// the member existed edits the loud colour.
+TEST_F(ProfileDataTest, TheAudioLightsEditedColourReadsAsStored)
+{
+    const struct {
+        const char* section;
+        int colorType;
+    } cases[] = {
+        {R"({ "ColorTypeFlags" : 0 })", 0},
+        {R"({ "ColorTypeFlags" : 1 })", 1},
+        {R"({ "ColorTypeFlags" : true })", 1},
+        {R"({ "ColorTypeFlags" : 7 })", 1},
+        {R"({ "AudioMode" : 2 })", 1},
+    };
+    const std::string path = dir.file("p.Json");
+    mouse.SetProfilePath(path);
+    for (const auto& c : cases) {
+        writeFile(path, std::string(R"({ "Device" : [ { "AudioLightInfo" : )") + c.section + " } ] }");
+        mouse.LoadProfile(path);
+        EXPECT_EQ(mouse.GetAudioLightInfo().colorType, c.colorType) << c.section;
+    }
+    AudioLightInfo light = mouse.GetAudioLightInfo();
+    light.colorType = 0;
+    mouse.SetAudioLightInfo(light);
+    ASSERT_TRUE(mouse.SaveProfile());
+    mouse.LoadProfile(path);
+    EXPECT_EQ(mouse.GetAudioLightInfo().colorType, 0) << "the background colour stays the edited one";
 }
 
 // What a getter gives after a setter is what a reload of the saved file gives, and a save writes
