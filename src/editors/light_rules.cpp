@@ -33,8 +33,9 @@ constexpr Row kMouseRows[] = {
 };
 constexpr ModeRule kMouseOther{{I, O, O, O, O, O, O, K}, false};
 
-// Mouse pad, headset and light strip.
-constexpr Row kPadRows[] = {
+// The light strip and kinds without rules of their own: 1 colour cycle, 2 breathing, 3 steady,
+// 4 blink, 8 off.
+constexpr Row kStripRows[] = {
     {0, {{I, I, I, I, I, I, I, I}, false}},
     {1, {{I, O, O, O, I, I, O, O}, true}},
     {2, {{I, I, I, I, I, I, O, I}, true}},
@@ -42,7 +43,31 @@ constexpr Row kPadRows[] = {
     {3, {{I, O, I, I, I, O, O, I}, true}},
     {8, {{I, O, O, O, O, O, O, O}, true}},
 };
-constexpr ModeRule kPadOther{{I, O, O, O, O, O, O, O}, false};
+constexpr ModeRule kAllOff{{I, O, O, O, O, O, O, O}, false};
+
+// The pad and the headset number their effects as their lists in the light configuration do. Their
+// lighting page has no direction byte, so direction is never offered.
+constexpr ModeRule kSteady{{I, O, I, I, I, O, O, I}, true};
+constexpr ModeRule kBreathing{{I, I, I, I, I, I, O, I}, true};
+constexpr ModeRule kColourCycle{{I, O, O, O, I, I, O, O}, true};
+constexpr ModeRule kOff{{I, O, O, O, O, O, O, O}, true};
+
+// 0 static, 1 breathing, 2 wave, 3 spectrum, 4 off.
+constexpr Row kPadRows[] = {
+    {0, kSteady},
+    {1, kBreathing},
+    {2, {{I, O, O, O, I, I, O, O}, false}},
+    {3, kColourCycle},
+    {4, kOff},
+};
+
+// 0 static, 1 breathing, 2 spectrum, 3 off.
+constexpr Row kHeadsetRows[] = {
+    {0, kSteady},
+    {1, kBreathing},
+    {2, kColourCycle},
+    {3, kOff},
+};
 
 // Kind 5 leaves the direction group and the same-lighting command alone.
 constexpr Row kFiveRows[] = {
@@ -102,13 +127,15 @@ ModeRule findRule(const Row (&rows)[N], int mode, const ModeRule& other)
     return row == std::end(rows) ? other : row->rule;
 }
 
-// Device mode per common effect, by column: keyboard, mouse, mouse pad and headset.
-constexpr int kEffectModes[kCommonEffectCount][3] = {
-    {5, 1, 2},
-    {6, 0, 3},
-    {23, 8, 4},
-    {4, 3, 1},
-    {28, 6, 8},
+// Device mode per common effect, by column: keyboard, mouse, mouse pad, headset; kNoMode where
+// the kind has no such effect (the pad and the headset do not blink).
+constexpr int kNoMode = -1;
+constexpr int kEffectModes[kCommonEffectCount][4] = {
+    {5, 1, 1, 1},               // breathing
+    {6, 0, 0, 0},               // steady
+    {23, 8, kNoMode, kNoMode},  // blink
+    {4, 3, 3, 2},               // colour cycle
+    {28, 6, 4, 3},              // off
 };
 
 }  // namespace
@@ -124,8 +151,12 @@ ModeRule modeRule(int kind, int mode)
         return findRule(kMouseRows, mode, kMouseOther);
     case kKindFive:
         return findRule(kFiveRows, mode, kFiveOther);
+    case kKindMousePad:
+        return findRule(kPadRows, mode, kAllOff);
+    case kKindHeadset:
+        return findRule(kHeadsetRows, mode, kAllOff);
     default:
-        return findRule(kPadRows, mode, kPadOther);
+        return findRule(kStripRows, mode, kAllOff);
     }
 }
 
@@ -139,8 +170,9 @@ std::optional<KindColumn> columnOfKind(int kind)
     case kKindMouseReceiver:
         return KindColumn::Mouse;
     case kKindMousePad:
+        return KindColumn::Pad;
     case kKindHeadset:
-        return KindColumn::PadOrHeadset;
+        return KindColumn::Headset;
     default:
         return std::nullopt;
     }
@@ -149,15 +181,18 @@ std::optional<KindColumn> columnOfKind(int kind)
 std::optional<int> commonEffectOf(KindColumn column, int mode)
 {
     for (int effect = 0; effect < kCommonEffectCount; ++effect) {
-        if (kEffectModes[effect][static_cast<int>(column)] == mode)
+        if (mode != kNoMode && kEffectModes[effect][static_cast<int>(column)] == mode)
             return effect;
     }
     return std::nullopt;
 }
 
-int modeOfCommonEffect(KindColumn column, int effect)
+std::optional<int> modeOfCommonEffect(KindColumn column, int effect)
 {
-    return kEffectModes[std::clamp(effect, 0, kCommonEffectCount - 1)][static_cast<int>(column)];
+    const int mode = kEffectModes[std::clamp(effect, 0, kCommonEffectCount - 1)][static_cast<int>(column)];
+    if (mode == kNoMode)
+        return std::nullopt;
+    return mode;
 }
 
 std::optional<LightInfo> sameLightingFor(const LightInfo& source, int sourceKind, const LightInfo& target,
@@ -168,10 +203,11 @@ std::optional<LightInfo> sameLightingFor(const LightInfo& source, int sourceKind
     if (!from || !to)
         return std::nullopt;
     const auto effect = commonEffectOf(*from, source.mode);
-    if (!effect)
+    const auto mode = effect ? modeOfCommonEffect(*to, *effect) : std::nullopt;
+    if (!mode)
         return std::nullopt;
     LightInfo result = target;
-    result.mode = static_cast<std::uint8_t>(modeOfCommonEffect(*to, *effect));
+    result.mode = static_cast<std::uint8_t>(*mode);
     result.brightness = source.brightness;
     result.speed = source.speed;
     result.direction = source.direction;

@@ -58,7 +58,7 @@ struct ModeRule {
 // The mode after the fixed ones: the custom effect list the lighting record's "CustomGroup" names.
 inline constexpr int kCustomMode = 11;
 
-// The device kinds the editor knows; other kinds use the mouse pad's rules.
+// The device kinds the editor knows; other kinds use the light strip's rules.
 inline constexpr int kKindKeyboard = 1;
 inline constexpr int kKindMouse = 2;
 inline constexpr int kKindMousePad = 3;
@@ -73,11 +73,12 @@ inline constexpr int kKindKeyboardReceiver = 9;
 ModeRule modeRule(int kind, int mode);
 
 // The common effects: the same lighting on devices of other kinds.
-enum class KindColumn { Keyboard, Mouse, PadOrHeadset };
+enum class KindColumn { Keyboard, Mouse, Pad, Headset };
 inline constexpr int kCommonEffectCount = 5;
 // The common effect of a device mode, nullopt when the mode has none.
 std::optional<int> commonEffectOf(KindColumn column, int mode);
-int modeOfCommonEffect(KindColumn column, int effect);
+// The device mode of a common effect, nullopt when the kind has no such effect.
+std::optional<int> modeOfCommonEffect(KindColumn column, int effect);
 std::optional<KindColumn> columnOfKind(int kind);
 
 // The record a device of `targetKind` takes for "same lighting" from a source device's record;

@@ -31,12 +31,26 @@ const RuleCase kRuleCases[] = {
     {kKindMouse, 10, {O, O, O, I, I, O, O}, false},
     {kKindMouse, 42, {O, O, O, O, O, O, K}, false},
     {kKindMouseReceiver, 6, {O, O, O, O, O, O, O}, true},
-    // Mouse pad and headset.
-    {kKindMousePad, 0, {I, I, I, I, I, I, I}, false},
-    {kKindHeadset, 1, {O, O, O, I, I, O, O}, true},
-    {kKindMousePad, 3, {O, I, I, I, O, O, I}, true},
+    // The mouse pad by its own list: static, breathing, wave, spectrum, off; direction never (its
+    // page has no such byte).
+    {kKindMousePad, 0, {O, I, I, I, O, O, I}, true},
+    {kKindMousePad, 1, {I, I, I, I, I, O, I}, true},
+    {kKindMousePad, 2, {O, O, O, I, I, O, O}, false},
+    {kKindMousePad, 3, {O, O, O, I, I, O, O}, true},
+    {kKindMousePad, 4, {O, O, O, O, O, O, O}, true},
+    {kKindMousePad, 8, {O, O, O, O, O, O, O}, false},
+    // The headset by its own: static, breathing, spectrum, off.
+    {kKindHeadset, 0, {O, I, I, I, O, O, I}, true},
+    {kKindHeadset, 1, {I, I, I, I, I, O, I}, true},
+    {kKindHeadset, 2, {O, O, O, I, I, O, O}, true},
+    {kKindHeadset, 3, {O, O, O, O, O, O, O}, true},
+    {kKindHeadset, 4, {O, O, O, O, O, O, O}, false},
+    // The light strip: 1 colour cycle, 2 breathing, 3 steady, 4 blink, 8 off.
+    {kKindLightStrip, 0, {I, I, I, I, I, I, I}, false},
+    {kKindLightStrip, 1, {O, O, O, I, I, O, O}, true},
+    {kKindLightStrip, 3, {O, I, I, I, O, O, I}, true},
     {kKindLightStrip, 8, {O, O, O, O, O, O, O}, true},
-    {kKindMousePad, 5, {O, O, O, O, O, O, O}, false},
+    {kKindLightStrip, 5, {O, O, O, O, O, O, O}, false},
     // Kind 5 leaves direction and the same-lighting command alone.
     {kKindFive, 1, {O, I, I, I, O, K, I}, std::nullopt},
     {kKindFive, 4, {O, O, O, I, I, K, O}, std::nullopt},
@@ -105,15 +119,16 @@ TEST(LightRules, SameLightingTranslatesTheModeAndCopiesTheLook)
     mouse.blue = 30;
     LightInfo pad{};
     pad.customGroup = 7;
+    // The mouse's spectrum is the pad's spectrum (3) and the headset's (2), each by its own list.
     const auto padLight = sameLightingFor(mouse, kKindMouse, pad, kKindMousePad);
     ASSERT_TRUE(padLight);
-    EXPECT_EQ(padLight->mode, 1);
+    EXPECT_EQ(padLight->mode, 3);
     EXPECT_EQ(padLight->speed, 4);
     EXPECT_EQ(padLight->red, 10);
     EXPECT_EQ(padLight->blue, 30);
     EXPECT_EQ(padLight->customGroup, 7);
     EXPECT_EQ(sameLightingFor(mouse, kKindMouse, pad, kKindKeyboard)->mode, 4);
-    EXPECT_EQ(sameLightingFor(mouse, kKindMouse, pad, kKindHeadset)->mode, 1);
+    EXPECT_EQ(sameLightingFor(mouse, kKindMouse, pad, kKindHeadset)->mode, 2);
 
     // Mouse mode 2 (wave) has no common effect; kind 5 has no column.
     mouse.mode = 2;
@@ -121,6 +136,15 @@ TEST(LightRules, SameLightingTranslatesTheModeAndCopiesTheLook)
     mouse.mode = 6;
     EXPECT_FALSE(sameLightingFor(mouse, kKindMouse, pad, kKindFive));
     EXPECT_EQ(sameLightingFor(mouse, kKindMouse, pad, kKindKeyboard)->mode, 28);
+    EXPECT_EQ(sameLightingFor(mouse, kKindMouse, pad, kKindMousePad)->mode, 4);
+    EXPECT_EQ(sameLightingFor(mouse, kKindMouse, pad, kKindHeadset)->mode, 3);
+    // The mouse's blink has no match on the pad or the headset; their breathing is the mouse's.
+    mouse.mode = 8;
+    EXPECT_FALSE(sameLightingFor(mouse, kKindMouse, pad, kKindMousePad));
+    EXPECT_FALSE(sameLightingFor(mouse, kKindMouse, pad, kKindHeadset));
+    pad.mode = 1;
+    EXPECT_EQ(sameLightingFor(pad, kKindMousePad, mouse, kKindMouse)->mode, 1);
+    EXPECT_EQ(sameLightingFor(pad, kKindMousePad, mouse, kKindHeadset)->mode, 1);
 }
 
 TEST(LightRules, ColourComponentsFromText)

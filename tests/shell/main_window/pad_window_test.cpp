@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
+
+#include <functional>
 
 #include "devices/hs6533_device.h"
 #include "devices/mouse_pad_device.h"
@@ -189,6 +192,90 @@ TEST_F(Application, SameLightingFromTheMouseReachesThePadAndTheHeadset)
     }
     EXPECT_EQ(pad->lightRecord()->red, 17);
     EXPECT_EQ(headset->lightRecord()->blue, 51);
+}
+
+// The pad's and the headset's effects, each by its own list: every control an effect offers changes
+// the lighting page on the device, and direction, which the page has no byte for, is never offered.
+TEST_F(Application, EveryEffectOffersExactlyTheControlsThatReachThePadAndTheHeadset)
+{
+    enum Control { Brightness, Speed, Red, SevenColours, Direction, kControls };
+    // Page bytes: 2 brightness, 3 speed, 5 seven colours, 6 red; direction has none.
+    constexpr int kByteOf[kControls] = {2, 3, 6, 5, -1};
+    struct Device {
+        const char* name;
+        std::vector<std::array<bool, kControls>> offered;  // per effect, in the list's order
+    };
+    const Device devices[] = {
+        {"pad",
+         {{true, false, true, false, false},      // static
+          {true, true, true, true, false},        // breathing
+          {true, true, false, false, false},      // wave
+          {true, true, false, false, false},      // spectrum
+          {false, false, false, false, false}}},  // off
+        {"headset",
+         {{true, false, true, false, false},
+          {true, true, true, true, false},
+          {true, true, false, false, false},
+          {false, false, false, false, false}}},
+    };
+    ASSERT_TRUE(start());
+    sim.command("plug pad,headset");
+    ASSERT_TRUE(waitFor([&] { return padOf(window) && deviceOf<CQuellonHS6533Device>(window); }, 3000));
+    for (const Device& device : devices) {
+        SCOPED_TRACE(device.name);
+        CQuellonMousePadDevice* object = std::string(device.name) == "pad"
+            ? padOf(window)
+            : static_cast<CQuellonMousePadDevice*>(deviceOf<CQuellonHS6533Device>(window));
+        ASSERT_TRUE(profileRead(*object));
+        DeviceView* view = window.viewOf(object);
+        QTest::mouseClick(entryOf(window, view)->findChild<QAbstractButton*>("device_select"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return window.selectedDevice() == object; }));
+        ui::CLightControlUI* editor = view->lightEditor();
+        ASSERT_TRUE(editor && editor->isVisible());
+        auto* modes = editor->findChild<QComboBox*>("light_combo_modeSelect");
+        // The device's own effects come first; the custom lists' item and the gap before it follow.
+        const int effects = static_cast<int>(device.offered.size());
+        ASSERT_GE(modes->count(), effects);
+        EXPECT_EQ(modes->itemData(effects - 1).toString(), "light_mode_off_text");
+        auto* brightness = editor->findChild<QAbstractSlider*>("deng_light_slider");
+        auto* speed = editor->findChild<QAbstractSlider*>("deng_speed_slider");
+        auto* red = editor->findChild<QLineEdit*>("deng_edit_R");
+        auto* seven = editor->findChild<QAbstractButton*>("deng_7color_check");
+        auto* left = editor->findChild<QAbstractButton*>("deng_FXL_check");
+        const QWidget* controls[kControls] = {brightness, speed, red, seven, left};
+        const auto slide = [](QAbstractSlider* slider) {
+            slider->setValue(slider->value() == slider->minimum() ? slider->maximum() : slider->minimum());
+        };
+        const std::function<void()> use[kControls] = {
+            [&] { slide(brightness); },
+            [&] { slide(speed); },
+            [&] {
+                red->setFocus();
+                red->selectAll();
+                QTest::keyClicks(red, QString::number((red->text().toInt() + 77) % 256));
+                QTest::keyClick(red, Qt::Key_Return);
+            },
+            [&] { QTest::mouseClick(seven, Qt::LeftButton); },
+            [] {},
+        };
+        for (int effect = 0; effect < effects; ++effect) {
+            modes->setCurrentIndex(effect);
+            emit modes->activated(effect);
+            ASSERT_TRUE(waitFor([&] { return sim.dump("settings", 1, 1, device.name) == std::vector<int>{effect}; }, 3000))
+                << "effect " << effect;
+            for (int control = 0; control < kControls; ++control) {
+                ASSERT_NE(controls[control], nullptr) << control;
+                const bool offered = device.offered[effect][control];
+                EXPECT_EQ(controls[control]->isEnabled(), offered) << "effect " << effect << " control " << control;
+                if (!offered || kByteOf[control] < 0)
+                    continue;
+                const std::vector<int> before = sim.dump("settings", kByteOf[control], 1, device.name);
+                use[control]();
+                EXPECT_TRUE(waitFor([&] { return sim.dump("settings", kByteOf[control], 1, device.name) != before; }, 3000))
+                    << "effect " << effect << " control " << control << " did not reach the device";
+            }
+        }
+    }
 }
 
 }  // namespace
