@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "devices/lighting_tables.h"
 #include "platform/log.h"
 
 namespace kestrion {
@@ -55,9 +54,9 @@ void storeSettingsPage(CMouseProfiledata& record, const SettingsPage& page, std:
     const std::uint8_t recordMode = values.light.mode;
     SettingsPage hostForm = page;
     decodeSettingsPage(hostForm, profile, modeCodes, values);
-    // A custom list plays on the preview only: the mouse holds a fixed mode, the profile its list.
-    if (recordMode > lighting::kLastFixedMode)
-        values.light.mode = recordMode;
+    // The mouse's mode byte is the logo light's, read into its own setting; the effect (a fixed one
+    // or a custom list) plays on the picture and stays the user's choice.
+    values.light.mode = recordMode;
     record.SetSystemStages(values.system);
     record.SetCurrentStage(values.currentStage);
     record.SetLightInfo(values.light);

@@ -29,6 +29,7 @@ constexpr const char* kSevenColour = "deng_7color_check";
 constexpr const char* kLeft = "deng_FXL_check";
 constexpr const char* kRight = "deng_FXR_check";
 constexpr const char* kSame = "deng_same_mode";
+constexpr const char* kEffectNote = "light_effect_note";
 constexpr const char* kPresetPrefix = "color_option_";
 // Preset buttons carry their colour in this property; their style sheet paints it.
 constexpr const char* kPresetColour = "presetColour";
@@ -419,9 +420,12 @@ void CLightControlUI::fillModes(const std::vector<QString>& names, const std::ve
         m_speed->setMaximum(maxSpeed);
 }
 
+// A mouse's own light is its logo light, set elsewhere: its editor says the effect plays on the picture.
 void CLightControlUI::setDeviceKind(int kind)
 {
     m_kind = kind;
+    if (auto* note = find<QWidget>(kEffectNote))
+        note->setVisible(kind == rules::kKindMouse || kind == rules::kKindMouseReceiver);
     applyMode(m_light.mode);
 }
 

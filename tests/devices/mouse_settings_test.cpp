@@ -210,13 +210,16 @@ TEST_F(MouseOnSimulator, PageReadBackFillsTheRecordAndSavesIt)
 
     CMouseProfiledata reread;
     reread.SetProfilePath(profileFolder.file("reread.Json"));
+    LightInfo chosen{};
+    chosen.mode = 5;
+    reread.SetLightInfo(chosen);
     SettingsPage page{};
     std::uint8_t active = 0xFF;
     ASSERT_EQ(link.readSettingsPage({0, 1, 2, 3}, page, active), kCommandOk);
     storeSettingsPage(reread, page, active, {0, 1, 2, 3});
     EXPECT_EQ(active, 0);
     const LightInfo light = reread.GetLightInfo();
-    EXPECT_EQ(light.mode, 2);
+    EXPECT_EQ(light.mode, 5) << "the mode byte is the logo light's; the effect stays the profile's";
     EXPECT_EQ(light.speed, 1);
     EXPECT_EQ(std::vector<int>({light.red, light.green, light.blue}), std::vector<int>({10, 20, 30}));
     const MouseSystemStages system = reread.GetSystemStages();
@@ -226,7 +229,7 @@ TEST_F(MouseOnSimulator, PageReadBackFillsTheRecordAndSavesIt)
     EXPECT_EQ(link.lastPage()[1], 2);
     EXPECT_TRUE(std::filesystem::exists(profileFolder.file("reread.Json")));
 
-    // A profile playing a custom list keeps it; the rest comes from the mouse.
+    // A profile playing a custom list keeps it too; the rest comes from the mouse.
     LightInfo custom = light;
     custom.mode = 11;
     custom.customGroup = 2;

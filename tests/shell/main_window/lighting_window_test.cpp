@@ -81,6 +81,41 @@ TEST_F(LightingWindow, ModeBrightnessSpeedAndColourReachTheMouse)
 
 // A custom list made on the Lighting tab with two short frames, red then blue, plays them in turn
 // on the mouse picture and is kept in the mouse's light configuration.
+// The mouse's mode byte is its logo light's; the Effect plays on the picture and stays what the user
+// chose when the mouse is read again.
+TEST_F(LightingWindow, TheChosenEffectSurvivesARereadAndTheMouseShowsItsLogoMode)
+{
+    constexpr int kModeByte = 1;
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(plugCable());
+    QTest::mouseClick(find("system_Op_tab"), Qt::LeftButton);
+    auto* logo = find<QComboBox>("logo_led_mode_combo");
+    logo->setCurrentIndex(3);
+    emit logo->activated(3);
+    EXPECT_EQ(deviceBytes(kModeByte, 1), std::vector<int>{3});
+
+    QTest::mouseClick(find("deng_Op_tab"), Qt::LeftButton);
+    EXPECT_TRUE(find("light_effect_note")->isVisible()) << "the editor says where the effect plays";
+    auto* effects = find<QComboBox>("light_combo_modeSelect");
+    effects->setCurrentIndex(1);
+    emit effects->activated(1);
+    auto* brightness = find<QSlider>("deng_light_slider");
+    brightness->setFocus();
+    QTest::keyClick(brightness, Qt::Key_Home);
+    QTest::keyClick(brightness, Qt::Key_Right);
+    EXPECT_EQ(deviceBytes(kModeByte, 2), (std::vector<int>{3, 1})) << "the logo's mode and the editor's brightness";
+
+    // The mouse announces a change of its own (a button on it): its page is read again.
+    sim.command("poke mouse settings 2 03");
+    sim.command("notify cable 0401");
+    ASSERT_TRUE(waitFor([&] { return window.mouse()->profile().GetLightInfo().brightness == 3; }, 5000));
+    EXPECT_EQ(window.mouse()->profile().GetLightInfo().mode, 1);
+    EXPECT_EQ(effects->currentIndex(), 1);
+    EXPECT_EQ(window.mouse()->profile().GetSystemStages().logoLedMode, 3);
+    EXPECT_EQ(logo->currentIndex(), 3);
+    EXPECT_EQ(deviceBytes(kModeByte, 1), std::vector<int>{3});
+}
+
 TEST_F(LightingWindow, ACustomListMadeOnTheTabPlaysOnThePicture)
 {
     ASSERT_TRUE(start());
