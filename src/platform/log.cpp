@@ -26,14 +26,21 @@ std::string logTimePrefix(const struct tm& local)
 
 void writeLog(const std::string& message)
 {
-    // O_APPEND with one write() per line keeps lines from several threads whole.
-    const int fd = ::open(logFilePath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // O_APPEND with one write() per line keeps lines from several threads whole. O_NONBLOCK: a
+    // FIFO in the log's place would otherwise stall the caller (the window's thread) until some
+    // reader opens it.
+    const int fd = ::open(logFilePath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
         debugTrace("unable to open log file");
         return;
     }
     struct stat info {};
-    if (fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) > kLogSizeLimit)
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        debugTrace("the log's place holds no regular file; nothing is logged");
+        ::close(fd);
+        return;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > kLogSizeLimit)
         (void)ftruncate(fd, 0);
 
     const std::time_t now = std::time(nullptr);

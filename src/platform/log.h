@@ -10,7 +10,8 @@ namespace kestrion {
 std::string logFilePath();
 
 // Appends one line "YYYY-MM-DD-hh-mm-ss:" + message. A file already above the size limit is
-// emptied first. Failures only lose the line.
+// emptied first. Anything but a regular file in its place (a FIFO, a device) is left alone and
+// never waited for. Failures only lose the line.
 void writeLog(const std::string& message);
 
 inline constexpr std::uint64_t kLogSizeLimit = 4u * 1024u * 1024u;
