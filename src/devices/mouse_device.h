@@ -98,11 +98,11 @@ public:
     std::optional<LightInfo> lightRecord() override;
     const std::vector<LightModeEntry>& lightModes() const override { return m_modes; }
     // An audio-light record: stored, saved and shown by the preview.
-    void applyAudioLight(const AudioLightInfo& light);
-    AudioLightInfo audioLightRecord() { return m_record.GetAudioLightInfo(); }
+    void applyAudioLight(const AudioLightInfo& light) override;
+    std::optional<AudioLightInfo> audioLightRecord() override { return m_record.GetAudioLightInfo(); }
     // A block of the audio companion's band levels: in an audio mode of the profile's
     // audio-light record the preview shows them instead of the lighting effect.
-    void showAudioLevels(const audio::Bands& bands, const audio::Loudness& loudness);
+    void showAudioLevels(const audio::Bands& bands, const audio::Loudness& loudness) override;
     // The custom lighting lists of the data folder, where their editor keeps them.
     std::string lightConfigPath() const;
     // The lists changed on disk: the preview plays them as they now stand.

@@ -196,6 +196,21 @@ void CQuellonMousePadDevice::applyLight(const LightInfo& light)
     writeSettingsPage(m_page[pad_page::kProfile]);
 }
 
+// The device keeps no music light of its own: the record and the preview take it.
+void CQuellonMousePadDevice::applyAudioLight(const AudioLightInfo& light)
+{
+    m_record->SetAudioLightInfo(light);
+    saveRecord();
+    m_lighting.showAudioFrame(m_audioLight.repaint(light));
+}
+
+void CQuellonMousePadDevice::showAudioLevels(const audio::Bands& bands, const audio::Loudness& loudness)
+{
+    const std::optional<LightFrame> frame = m_audioLight.paint(m_record->GetAudioLightInfo(), bands, loudness);
+    if (frame)
+        m_lighting.showAudioFrame(frame);
+}
+
 void CQuellonMousePadDevice::applySelectedProfile()
 {
     loadProfile();

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "devices/audio_light.h"
 #include "devices/lighting_thread.h"
 #include "devices/pad_settings.h"
 #include "devices/usb_device.h"
@@ -48,6 +49,10 @@ public:
     // A lighting record edited on the page: stored, saved, previewed and written to the pad.
     void applyLight(const LightInfo& light) override;
     std::optional<LightInfo> lightRecord() override;
+    // The music light plays on the preview, and so on whatever the preview's frames light.
+    std::optional<AudioLightInfo> audioLightRecord() override { return m_record->GetAudioLightInfo(); }
+    void applyAudioLight(const AudioLightInfo& light) override;
+    void showAudioLevels(const audio::Bands& bands, const audio::Loudness& loudness) override;
     // Queues the page image to the pad as page n. Writes queued while an earlier one waits
     // become one, with the latest image; a failure on an open link is told.
     void writeSettingsPage(int page);
@@ -101,6 +106,7 @@ private:
     const std::vector<std::uint8_t> m_previewStepOfMode;
     std::unique_ptr<CBasicProfiledata> m_record;
     LightingThread m_lighting;
+    AudioLightPainter m_audioLight;
     bool m_lightingWanted = false;
     std::unique_ptr<ProfileListStore> m_profiles;
     // Set once by prepare, before any job runs; the worker reads it from then on.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_blocks.h"
 #include "device_link/command_channel.h"
 #include "device_link/hid_device.h"
 #include "devices/device_host.h"
@@ -139,6 +140,11 @@ public:
     virtual std::optional<LightInfo> lightRecord() { return std::nullopt; }
     // A lighting record for the selected profile: stored, saved, previewed and written.
     virtual void applyLight(const LightInfo&) {}
+    // The music light of a device whose lights the tool draws: the profile's record, a changed
+    // record (stored, saved and shown), and the companion's levels drawn with it.
+    virtual std::optional<AudioLightInfo> audioLightRecord() { return std::nullopt; }
+    virtual void applyAudioLight(const AudioLightInfo&) {}
+    virtual void showAudioLevels(const audio::Bands&, const audio::Loudness&) {}
     // The device's profiles, for a device that keeps them; null before they are opened.
     virtual ProfileListStore* profileList() const { return nullptr; }
     // The profile list's selection changed: the profile is loaded, shown and written.

@@ -140,6 +140,11 @@ void DeviceView::bindLightEditor()
         m_language->apply(m_lightEditor);
     connect(m_lightEditor, &ui::CLightControlUI::lightChanged, this,
             [this](const LightInfo& light) { m_device.applyLight(light); });
+    if (m_device.audioLightRecord()) {
+        m_lightEditor->offerAudioLight(true);
+        connect(m_lightEditor, &ui::CLightControlUI::audioLightChanged, this,
+                [this](const AudioLightInfo& light) { m_device.applyAudioLight(light); });
+    }
 }
 
 void DeviceView::bindProfileSelector()
@@ -158,6 +163,8 @@ void DeviceView::showProfile()
         return;
     if (const std::optional<LightInfo> light = m_device.lightRecord())
         m_lightEditor->showLight(*light);
+    if (const std::optional<AudioLightInfo> audio = m_device.audioLightRecord())
+        m_lightEditor->showAudioLight(*audio);
 }
 
 void DeviceView::showFrame()

@@ -172,15 +172,13 @@ void MouseView::bindSubPages()
     }
 }
 
-// The mouse's editor also offers the audio light and the custom lists of its data folder.
+// The mouse's editor also offers the custom lists of its data folder.
 void MouseView::bindMouseLightEditor()
 {
     bindLightEditor();
     ui::CLightControlUI* editor = lightEditor();
     if (!editor)
         return;
-    connect(editor, &ui::CLightControlUI::audioLightChanged, &m_mouse, &CQuellonMouseDevice::applyAudioLight);
-    editor->offerAudioLight(true);
     connect(editor, &ui::CLightControlUI::customListsEdited, &m_mouse, &CQuellonMouseDevice::reloadCustomLists);
     if (m_mouse.pageSetup().dataFolder.empty())
         return;
@@ -232,8 +230,6 @@ void MouseView::showPending(bool pending)
 void MouseView::showProfile()
 {
     DeviceView::showProfile();
-    if (lightEditor())
-        lightEditor()->showAudioLight(m_mouse.audioLightRecord());
     showSettings();
     showKeyList();
 }

@@ -26,10 +26,8 @@ void CMainWnd::setAudioCompanion(audio::AudioCompanionLink* link)
         return;
     connect(m_audio, &audio::AudioCompanionLink::levelsArrived, this,
             [this](const audio::Bands& bands, const audio::Loudness& loudness) {
-                for (DeviceRecord& record : m_devices) {
-                    if (auto* mouse = qobject_cast<CQuellonMouseDevice*>(record.device))
-                        mouse->showAudioLevels(bands, loudness);
-                }
+                for (DeviceRecord& record : m_devices)
+                    record.device->showAudioLevels(bands, loudness);
             });
 }
 
