@@ -5,6 +5,8 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 
+#include <algorithm>
+
 namespace kestrion::audio {
 namespace {
 
@@ -14,6 +16,13 @@ constexpr Message kFarewell[] = {Message::Stop, Message::Goodbye, Message::Idle}
 std::span<const std::uint8_t> bytesOf(const QByteArray& block)
 {
     return {reinterpret_cast<const std::uint8_t*>(block.constData()), static_cast<std::size_t>(block.size())};
+}
+
+// The colour the companion shows for a style colour, as the block it is sent in carries it.
+Colour shownColour(const StyleColour& style)
+{
+    const std::vector<std::uint8_t> block = encodeStyleColour(style);
+    return colourOfStyle(decodeStyleColour(block).value_or(style));
 }
 
 }  // namespace
@@ -63,6 +72,7 @@ void AudioCompanionLink::onOwnerFound(const QString& owner)
     if (m_styleColour)
         sendData(kStyleColourId, encodeStyleColour(*m_styleColour));
     m_greeted = true;
+    setColour(m_styleColour ? shownColour(*m_styleColour) : Colour{});
 }
 
 void AudioCompanionLink::farewell()
@@ -76,15 +86,35 @@ void AudioCompanionLink::farewell()
 
 void AudioCompanionLink::sendColourValue(Message component, int value)
 {
-    if (m_greeted)
-        sendMessage(component, value);
+    if (!m_greeted)
+        return;
+    sendMessage(component, value);
+    Colour colour = m_colour;
+    const auto byte = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+    if (component == Message::Red)
+        colour.red = byte;
+    else if (component == Message::Green)
+        colour.green = byte;
+    else if (component == Message::Blue)
+        colour.blue = byte;
+    setColour(colour);
 }
 
 void AudioCompanionLink::sendStyleColour(const StyleColour& colour)
 {
     m_styleColour = colour;
-    if (m_greeted)
-        sendData(kStyleColourId, encodeStyleColour(colour));
+    if (!m_greeted)
+        return;
+    sendData(kStyleColourId, encodeStyleColour(colour));
+    setColour(shownColour(colour));
+}
+
+void AudioCompanionLink::setColour(const Colour& colour)
+{
+    if (colour == m_colour)
+        return;
+    m_colour = colour;
+    emit colourChanged(colour);
 }
 
 void AudioCompanionLink::sendMessage(Message code, qlonglong value)

@@ -36,6 +36,8 @@ public:
     // The active audio style's colour (data id 10); kept and sent again at every greeting.
     void sendStyleColour(const StyleColour& colour);
     bool companionFound() const { return !m_owner.isEmpty(); }
+    // The companion's colour as the tool last told it (white after a greeting without a style).
+    Colour colour() const { return m_colour; }
 
     // A data block from the bus; blocks from anyone but the companion are ignored.
     void receive(const QString& sender, int id, const QByteArray& block);
@@ -43,18 +45,21 @@ public:
 signals:
     // Band levels of a new block, with the loudness the companion sent last.
     void levelsArrived(const kestrion::audio::Bands& bands, const kestrion::audio::Loudness& loudness);
+    void colourChanged(const kestrion::audio::Colour& colour);
 
 private:
     void lookUp();
     void onOwnerFound(const QString& owner);
     void sendMessage(Message code, qlonglong value);
     void sendData(int id, const std::vector<std::uint8_t>& block);
+    void setColour(const Colour& colour);
 
     QDBusConnection m_connection;
     QDBusServiceWatcher* m_watcher = nullptr;
     QString m_owner;  // the companion's unique bus name once found
     bool m_greeted = false;
     std::optional<StyleColour> m_styleColour;
+    Colour m_colour;
     BandTracker m_bands;
     Loudness m_loudness;
 };

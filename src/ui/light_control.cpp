@@ -1,8 +1,10 @@
 #include "ui/light_control.h"
 
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
@@ -47,6 +49,10 @@ constexpr const char* kAudioColourLayout = "light_audiocolor_layout";
 constexpr const char* kAudioPaletteLayout = "audiocolorpallet_layout";
 constexpr const char* kAudioPresetPrefix = "audiocolor_option_";
 constexpr const char* kAudioGroup = "light_audio_group";
+constexpr std::array<const char*, 3> kCompanionSliders{"R_light_slider", "G_light_slider", "B_light_slider"};
+constexpr std::array<const char*, 3> kCompanionLabels{"R_light_label", "G_light_label", "B_light_label"};
+constexpr std::array<const char*, 3> kCompanionLabelFormats{"R %1", "G %1", "B %1"};
+constexpr const char* kCompanionLayout = "light_companion_colour_layout";
 // The audio mode whose colours come from the audio companion: the colour groups do nothing.
 constexpr int kCompanionColourMode = 3;
 constexpr const char* kReadFailed = "GetAudioLightInfo control is NULL";
@@ -150,6 +156,7 @@ void CLightControlUI::bindAudioControls()
     c.colourLayout = find<QWidget>(kAudioColourLayout);
     c.paletteLayout = find<QWidget>(kAudioPaletteLayout);
     offerAudioLight(false);
+    bindCompanionSliders();
     if (!audioControlsComplete())
         return;
     connect(c.modes, &QComboBox::activated, this, [this] { takeAudioRecord(true); });
@@ -171,6 +178,41 @@ void CLightControlUI::bindAudioControls()
             takeAudioColour(QColor(preset->property(kPresetColour).toString()));
         });
     }
+}
+
+void CLightControlUI::bindCompanionSliders()
+{
+    for (std::size_t i = 0; i < kCompanionSliders.size(); ++i) {
+        m_companionSliders[i] = find<QAbstractSlider>(kCompanionSliders[i]);
+        m_companionLabels[i] = find<QLabel>(kCompanionLabels[i]);
+        QAbstractSlider* slider = m_companionSliders[i];
+        if (!slider)
+            continue;
+        slider->setRange(0, 255);
+        showCompanionComponent(i, slider->value());
+        connect(slider, &QAbstractSlider::valueChanged, this, [this, i](int value) {
+            showCompanionComponent(i, value);
+            if (!m_showing)
+                emit companionColourChanged(static_cast<int>(i), value);
+        });
+    }
+}
+
+void CLightControlUI::showCompanionComponent(std::size_t component, int value)
+{
+    if (QLabel* label = m_companionLabels[component])
+        label->setText(QString::fromLatin1(kCompanionLabelFormats[component]).arg(value));
+}
+
+void CLightControlUI::showCompanionColour(int red, int green, int blue)
+{
+    const std::array<int, 3> values{red, green, blue};
+    m_showing = true;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (m_companionSliders[i])
+            m_companionSliders[i]->setValue(values[i]);
+    }
+    m_showing = false;
 }
 
 void CLightControlUI::offerAudioLight(bool offered)
@@ -209,11 +251,14 @@ bool CLightControlUI::showAudioLight(const AudioLightInfo& light)
     return true;
 }
 
+// The style mode shows the companion's colour: its sliders instead of the record's colours.
 void CLightControlUI::applyAudioMode(int mode)
 {
     const bool colours = mode != kCompanionColourMode;
     m_audioControls.colourLayout->setEnabled(colours);
     m_audioControls.paletteLayout->setEnabled(colours);
+    if (auto* companion = find<QWidget>(kCompanionLayout))
+        companion->setEnabled(!colours);
 }
 
 std::optional<AudioLightInfo> CLightControlUI::readAudioLight(bool takeButtonColour)

@@ -13,6 +13,7 @@
 class QAbstractButton;
 class QAbstractSlider;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QScrollArea;
 
@@ -68,6 +69,8 @@ public:
     // layout lacks one of the controls.
     std::optional<AudioLightInfo> readAudioLight(bool takeButtonColour);
     const AudioLightInfo& audioLight() const { return m_audio; }
+    // The companion's own colour, which the style mode shows: the three sliders and their labels.
+    void showCompanionColour(int red, int green, int blue);
 
 signals:
     void lightChanged(const LightInfo& light);
@@ -75,6 +78,8 @@ signals:
     void customListsEdited();
     // The music light record after a change the user made on its controls.
     void audioLightChanged(const AudioLightInfo& light);
+    // The user moved a slider of the companion's colour: component 0 red, 1 green, 2 blue.
+    void companionColourChanged(int component, int value);
 
 private:
     void bindControls();
@@ -91,6 +96,8 @@ private:
     void chooseCustomList(int group);
     void followRemovedList(int removed);
     void bindAudioControls();
+    void bindCompanionSliders();
+    void showCompanionComponent(std::size_t component, int value);
     bool audioControlsComplete() const;
     void applyAudioMode(int mode);
     // Reads the record back, hands it on and shows the colour now being edited.
@@ -128,6 +135,8 @@ private:
         QWidget* paletteLayout = nullptr;
     };
     AudioControls m_audioControls;
+    std::array<QAbstractSlider*, 3> m_companionSliders{};
+    std::array<QLabel*, 3> m_companionLabels{};
     AudioLightInfo m_audio{};
     QColor m_audioButtonColour;
     int m_kind = 2;

@@ -181,12 +181,19 @@ TEST_F(CompanionOnBus, ColourValuesAndTheStyleColourReachTheLoudnessBlock)
     startCompanion();
     link->greet();
     ASSERT_TRUE(waitFor([&] { return companion->capturing(); }, 3000));
+    std::vector<Colour> announced;
+    QObject::connect(link.get(), &AudioCompanionLink::colourChanged, link.get(),
+                     [&](const Colour& colour) { announced.push_back(colour); });
     link->sendColourValue(Message::Red, 200);
     link->sendColourValue(Message::Green, 10);
     link->sendColourValue(Message::Blue, 300);
     ASSERT_TRUE(waitFor([&] { return lastLoudness() && lastLoudness()->colour == Colour{200, 10, 255}; }, 3000));
+    EXPECT_EQ(link->colour(), (Colour{200, 10, 255})) << "the tool knows what the companion shows";
     link->sendStyleColour({3, 0, 7});  // green 0 goes as 1: a ninth of full
     ASSERT_TRUE(waitFor([&] { return lastLoudness() && lastLoudness()->colour == Colour{85, 28, 198}; }, 3000));
+    EXPECT_EQ(link->colour(), (Colour{85, 28, 198}));
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.back(), (Colour{85, 28, 198}));
 }
 
 TEST_F(CompanionOnBus, AStyleColourSetBeforeTheCompanionCameIsSentWithTheGreeting)

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -90,12 +92,32 @@ TEST_F(LightAudioTest, TheCompanionColourModeDisablesBothColourGroups)
         editor->showAudioLight(record(static_cast<std::uint8_t>(mode), 1));
         EXPECT_EQ(enabled("light_audiocolor_layout"), mode != 3) << mode;
         EXPECT_EQ(enabled("audiocolorpallet_layout"), mode != 3) << mode;
+        EXPECT_EQ(enabled("light_companion_colour_layout"), mode == 3) << mode << ": the companion's own colour";
     }
     chooseMode(0);
     chooseMode(3);
     EXPECT_FALSE(enabled("light_audiocolor_layout"));
     chooseMode(1);
     EXPECT_TRUE(enabled("audiocolorpallet_layout"));
+}
+
+// The companion's colour: a slider the user moves is told with its component and shown on its label;
+// a colour shown from elsewhere is not told back.
+TEST_F(LightAudioTest, TheCompanionColourSlidersTellTheirComponent)
+{
+    QSignalSpy told(editor.get(), &ui::CLightControlUI::companionColourChanged);
+    editor->showCompanionColour(10, 20, 30);
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_EQ(control<QLabel>("G_light_label")->text(), "G 20");
+    const char* sliders[] = {"R_light_slider", "G_light_slider", "B_light_slider"};
+    for (int component = 0; component < 3; ++component) {
+        control<QAbstractSlider>(sliders[component])->setValue(200 + component);
+        ASSERT_EQ(told.count(), component + 1);
+        EXPECT_EQ(told.last().at(0).toInt(), component);
+        EXPECT_EQ(told.last().at(1).toInt(), 200 + component);
+    }
+    EXPECT_EQ(control<QLabel>("B_light_label")->text(), "B 202");
+    EXPECT_EQ(control<QAbstractSlider>("R_light_slider")->maximum(), 255);
 }
 
 TEST_F(LightAudioTest, WhichColourIsEditedFollowsTheOptions)

@@ -5,8 +5,9 @@
 #include <filesystem>
 
 #include "audio/companion_link.h"
-#include "devices/mouse_device.h"
+#include "pages/device_view.h"
 #include "profiles/program_folders.h"
+#include "ui/light_control.h"
 #include "ui/music_window.h"
 
 namespace kestrion {
@@ -24,11 +25,34 @@ void CMainWnd::setAudioCompanion(audio::AudioCompanionLink* link)
     m_audio = link;
     if (!m_audio)
         return;
+    connect(m_audio, &audio::AudioCompanionLink::colourChanged, this, [this](const audio::Colour& colour) {
+        for (DeviceRecord& record : m_devices) {
+            if (ui::CLightControlUI* editor = record.view->lightEditor())
+                editor->showCompanionColour(colour.red, colour.green, colour.blue);
+        }
+    });
     connect(m_audio, &audio::AudioCompanionLink::levelsArrived, this,
             [this](const audio::Bands& bands, const audio::Loudness& loudness) {
                 for (DeviceRecord& record : m_devices)
                     record.device->showAudioLevels(bands, loudness);
             });
+}
+
+// Every page's music colour sliders set the one companion's colour.
+void CMainWnd::bindCompanionColour(DeviceView& view)
+{
+    ui::CLightControlUI* editor = view.lightEditor();
+    if (!editor)
+        return;
+    connect(editor, &ui::CLightControlUI::companionColourChanged, this, [this](int component, int value) {
+        constexpr audio::Message kComponents[] = {audio::Message::Red, audio::Message::Green, audio::Message::Blue};
+        if (m_audio && component >= 0 && component < 3)
+            m_audio->sendColourValue(kComponents[component], value);
+    });
+    if (m_audio) {
+        const audio::Colour colour = m_audio->colour();
+        editor->showCompanionColour(colour.red, colour.green, colour.blue);
+    }
 }
 
 void CMainWnd::greetAudioCompanion()

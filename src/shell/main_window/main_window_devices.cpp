@@ -185,6 +185,7 @@ bool CMainWnd::createDevice(int modelIndex)
     m_bridge->attach(view.get());
     m_bridge->attach(option.get());
     bindMacroPage(*view);
+    bindCompanionColour(*view);
 
     // The device object goes with the window, after its page (the page container's child).
     device->setParent(this);
