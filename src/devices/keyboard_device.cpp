@@ -237,12 +237,26 @@ void CQuellonKeyboardDevice::pushLightFrame()
     if (windowHidden() && !toKeyboard)
         return;
     const std::size_t slotCount = std::max(keySlots(), kFullSizeKeys);
-    m_frameKeys = currentModeCode() == kPerKeyModeCode
-                      ? perKeyFrame(activeLightTable(), m_light, slotCount)
-                      : keyboardEffectFrame(currentModeCode(), m_light, slotCount, steadyMs());
+    std::optional<KeyColour> sync;
+    {
+        std::lock_guard lock(m_syncLock);
+        sync = m_syncColour;
+    }
+    if (sync)
+        m_frameKeys.assign(slotCount, *sync);
+    else if (currentModeCode() == kPerKeyModeCode)
+        m_frameKeys = perKeyFrame(activeLightTable(), m_light, slotCount);
+    else
+        m_frameKeys = keyboardEffectFrame(currentModeCode(), m_light, slotCount, steadyMs());
     CQuellonUSBDevice::pushLightFrame();
     if (toKeyboard)
         m_streamer.offer(keyboardFrame(m_frameKeys, keySlots()));
+}
+
+void CQuellonKeyboardDevice::showSyncColour(const std::optional<KeyColour>& colour)
+{
+    std::lock_guard lock(m_syncLock);
+    m_syncColour = colour;
 }
 
 const KeyboardLink::LightTable& CQuellonKeyboardDevice::activeLightTable() const

@@ -41,6 +41,9 @@ public:
     void prepare();
     void loadLightingPreview() override;
     void pushLightFrame() override;
+    // Synchronised lighting lights every key alike from the next frame on; none goes back to the
+    // keyboard's own effect. Called from the light-sync thread.
+    void showSyncColour(const std::optional<KeyColour>& colour) override;
     void loadProfile() override;
     ProfileListStore* profileList() const override { return m_profiles.get(); }
     const std::vector<LightModeEntry>& lightModes() const override { return m_modes; }
@@ -146,6 +149,8 @@ private:
     KeyboardReactive m_reactive;
     std::vector<KeyColour> m_frameKeys;
     FrameStreamer m_streamer;
+    mutable std::mutex m_syncLock;
+    std::optional<KeyColour> m_syncColour;  // guarded by m_syncLock
 };
 
 }  // namespace kestrion

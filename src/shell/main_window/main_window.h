@@ -268,7 +268,7 @@ private:
     bool routeLightingClick(const QString& name);
     void showLightControl();
     void applySameLighting();
-    void refreshLightSync();
+    void refreshLightSync(bool userChoice = false);
     void startLightSync();
     void stopLightSync();
     void tellDevicesHidden(bool hidden);

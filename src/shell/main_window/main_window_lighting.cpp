@@ -137,37 +137,38 @@ void CMainWnd::applySameLighting()
         m_lightSync->configure(syncSettingsOf(light, *effect));
 }
 
-// Counts who takes part: online entries whose light-sync option is selected, when there are at
-// least two; otherwise the option is cleared everywhere. Each editor is told whether the same
-// lighting command makes sense (more than one device online).
-void CMainWnd::refreshLightSync()
+// Synchronised lighting runs while at least two online entries have their light-sync option
+// selected, and then lights every online device alike. When devices come or go and fewer than two
+// stay selected, the option is cleared everywhere; a choice the user just made is left, so that a
+// second one can follow. Each editor is told whether the same lighting command makes sense (more
+// than one device online).
+void CMainWnd::refreshLightSync(bool userChoice)
 {
-    std::vector<CQuellonUSBDevice*> taking;
-    int online = 0;
+    std::vector<CQuellonUSBDevice*> online;
+    int taking = 0;
     for (DeviceRecord& record : m_devices) {
         if (!record.entry->isOnline())
             continue;
-        ++online;
+        online.push_back(record.device);
         if (record.entry->isSynchro())
-            taking.push_back(record.device);
+            ++taking;
     }
-    if (taking.size() < 2) {
+    if (taking < 2 && !userChoice) {
         for (DeviceRecord& record : m_devices)
             record.entry->setSynchro(false);
-        taking.clear();
     }
+    std::vector<CQuellonUSBDevice*> lit = taking < 2 ? std::vector<CQuellonUSBDevice*>{} : online;
     for (DeviceRecord& record : m_devices) {
         if (ui::CLightControlUI* editor = record.view->lightEditor())
-            editor->setSameModeOffered(online > 1);
-        const bool takesPart = std::find(taking.begin(), taking.end(), record.device) != taking.end();
-        if (!takesPart)
+            editor->setSameModeOffered(online.size() > 1);
+        if (std::find(lit.begin(), lit.end(), record.device) == lit.end())
             record.device->showSyncColour(std::nullopt);
     }
     {
         std::lock_guard lock(m_syncLock);
-        m_syncDevices = taking;
+        m_syncDevices = lit;
     }
-    m_syncTakingPart = !taking.empty();
+    m_syncTakingPart = !lit.empty();
     if (m_lightSync && m_syncTakingPart)
         m_lightSync->wake();
 }

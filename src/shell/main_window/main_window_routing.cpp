@@ -72,7 +72,7 @@ void CMainWnd::onSelectChanged(const QString& name, QWidget* control)
         return;
     }
     if (name == QLatin1String("synchro_device_select")) {
-        refreshLightSync();
+        refreshLightSync(true);
         return;
     }
     if (name == QLatin1String("device_select")) {

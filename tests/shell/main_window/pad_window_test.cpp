@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "devices/hs6533_device.h"
+#include "devices/keyboard_device.h"
 #include "devices/mouse_pad_device.h"
 #include "shell/main_window/window_fixture.h"
 #include "ui/device_key_button.h"
@@ -192,6 +193,55 @@ TEST_F(Application, SameLightingFromTheMouseReachesThePadAndTheHeadset)
     }
     EXPECT_EQ(pad->lightRecord()->red, 17);
     EXPECT_EQ(headset->lightRecord()->blue, 51);
+}
+
+// Synchronised lighting, once two devices take part, lights every device online alike, the keyboard
+// and a headset that does not take part included (steady white by default).
+TEST_F(Application, SynchronisedLightingReachesEveryDeviceTheKeyboardIncluded)
+{
+    ASSERT_TRUE(start());
+    sim.command("keyboard-product 0000");
+    sim.command("plug cable,pad,headset");
+    sim.command("plug keyboard");
+    ASSERT_TRUE(mouseOnline(true));
+    ASSERT_TRUE(waitFor([&] {
+        return padOf(window) && deviceOf<CQuellonHS6533Device>(window) && deviceOf<CQuellonKeyboardDevice>(window);
+    }, 3000));
+    auto* keyboard = deviceOf<CQuellonKeyboardDevice>(window);
+    auto* headset = deviceOf<CQuellonHS6533Device>(window);
+    const auto allWhite = [](const std::vector<KeyColour>& keys) {
+        return !keys.empty() && std::all_of(keys.begin(), keys.end(), [](const KeyColour& k) {
+            return k.red == 255 && k.green == 255 && k.blue == 255 && k.brightness > 0;
+        });
+    };
+    const auto headsetKeys = [&] {
+        std::vector<KeyColour> keys;
+        for (const std::uint32_t colour : headset->previewColours())
+            keys.push_back({std::uint8_t(colour >> 16), std::uint8_t(colour >> 8), std::uint8_t(colour), std::uint8_t(colour >> 24)});
+        return keys;
+    };
+    ASSERT_TRUE(waitFor([&] { return keyboard->lightRecord().has_value() && profileRead(*headset); }, 5000));
+    LightInfo red = *keyboard->lightRecord();
+    red.red = 200;
+    red.green = 0;
+    red.blue = 0;
+    keyboard->applyLight(red);
+    ASSERT_TRUE(waitFor([&] { return !keyboard->frameKeys().empty() && !allWhite(keyboard->frameKeys()); }, 3000))
+        << "the keyboard's own effect is not the sync colour";
+    ASSERT_FALSE(allWhite(headsetKeys()));
+
+    for (QWidget* device : {static_cast<QWidget*>(window.viewOf(window.mouse())), static_cast<QWidget*>(window.viewOf(padOf(window)))}) {
+        auto* synchro = entryOf(window, device)->findChild<QAbstractButton*>("synchro_device_select");
+        ASSERT_NE(synchro, nullptr);
+        synchro->click();
+    }
+    EXPECT_TRUE(waitFor([&] { return allWhite(keyboard->frameKeys()); }, 3000)) << "the keyboard";
+    EXPECT_TRUE(waitFor([&] { return allWhite(headsetKeys()); }, 3000)) << "the headset, not taking part";
+
+    // One device leaves: synchronised lighting ends everywhere and each device shows its own again.
+    auto* synchro = entryOf(window, window.viewOf(padOf(window)))->findChild<QAbstractButton*>("synchro_device_select");
+    synchro->click();
+    EXPECT_TRUE(waitFor([&] { return !allWhite(keyboard->frameKeys()); }, 3000));
 }
 
 // The pad's and the headset's effects, each by its own list: every control an effect offers changes
