@@ -158,15 +158,17 @@ void CMainWnd::refreshLightSync(bool userChoice)
             record.entry->setSynchro(false);
     }
     std::vector<CQuellonUSBDevice*> lit = taking < 2 ? std::vector<CQuellonUSBDevice*>{} : online;
+    // The sync thread hands colours out under the lock: once the list is changed no colour reaches
+    // a device that left it, so its own effect, given back below, stays.
+    {
+        std::lock_guard lock(m_syncLock);
+        m_syncDevices = lit;
+    }
     for (DeviceRecord& record : m_devices) {
         if (ui::CLightControlUI* editor = record.view->lightEditor())
             editor->setSameModeOffered(online.size() > 1);
         if (std::find(lit.begin(), lit.end(), record.device) == lit.end())
             record.device->showSyncColour(std::nullopt);
-    }
-    {
-        std::lock_guard lock(m_syncLock);
-        m_syncDevices = lit;
     }
     m_syncTakingPart = !lit.empty();
     if (m_lightSync && m_syncTakingPart)
