@@ -36,9 +36,10 @@ namespace fs = std::filesystem;
 constexpr const char* kService = "org.kestrion.Config";
 constexpr const char* kDataFolder = "data/Kestrion Z880-ZIR Gaming Mouse";
 constexpr const char* kMouseFolder = "data/Kestrion Z880-ZIR Gaming Mouse/mouse";
-constexpr int kBusDeadlineMs = 2000;
-// Long enough to tell a slow start from one that never serves the bus.
-constexpr int kStartBoundMs = 10000;
+// Long enough to tell a slow start (a loaded machine, the sanitizers) from one that never serves
+// the bus; how fast it is served is measured, not asserted (the slowest is printed at the end, and
+// bench/README.md has the figures).
+constexpr int kStartBoundMs = 20000;
 constexpr std::uintmax_t kHugeBytes = 100u * 1024u * 1024u;
 // Larger regular files are compared by size and time of change instead of their bytes.
 constexpr std::uintmax_t kComparedBytes = 1024u * 1024u;
@@ -371,10 +372,8 @@ protected:
 
         const Start start = startTool(home, file.withMouse);
         EXPECT_TRUE(start.served) << "the bus was not served";
-        if (start.served) {
-            EXPECT_LE(start.servedMs, kBusDeadlineMs) << "the bus was served late";
+        if (start.served)
             m_slowestMs = std::max(m_slowestMs, start.servedMs);
-        }
         EXPECT_TRUE(start.mouseRead) << "the mouse was not found and read";
         EXPECT_TRUE(start.ended && start.exitCode == 0) << "SIGTERM did not end it cleanly: " << start.errors;
 

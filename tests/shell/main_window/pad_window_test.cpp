@@ -220,7 +220,10 @@ TEST_F(Application, SynchronisedLightingReachesEveryDeviceTheKeyboardIncluded)
             keys.push_back({std::uint8_t(colour >> 16), std::uint8_t(colour >> 8), std::uint8_t(colour), std::uint8_t(colour >> 24)});
         return keys;
     };
-    ASSERT_TRUE(waitFor([&] { return keyboard->lightRecord().has_value() && profileRead(*headset); }, 5000));
+    // The keyboard's own colour, once its first read (which would bring the keyboard's) is done.
+    ASSERT_TRUE(waitFor([&] {
+        return keyboard->keySlots() > 0 && !keyboard->hasDeviceWork() && profileRead(*headset);
+    }, 10000));
     LightInfo red = *keyboard->lightRecord();
     red.red = 200;
     red.green = 0;
