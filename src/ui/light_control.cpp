@@ -165,9 +165,11 @@ void CLightControlUI::bindAudioControls()
     connect(c.foreground, &QAbstractButton::clicked, this, [this] { takeAudioRecord(false); });
     connect(c.palette, &CColourPaletteUI::colourChanged, this, &CLightControlUI::takeAudioColour);
     for (QLineEdit* edit : c.edits) {
-        connect(edit, &QLineEdit::editingFinished, this, [this] {
-            if (!m_showing)
-                takeAudioEdits();
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+            if (m_showing || !edit->isModified())
+                return;
+            edit->setModified(false);
+            takeAudioEdits();
         });
     }
     for (auto* preset : findChildren<QAbstractButton*>()) {
@@ -433,9 +435,12 @@ void CLightControlUI::connectEdit(QLineEdit* edit)
 {
     if (!edit)
         return;
-    connect(edit, &QLineEdit::editingFinished, this, [this] {
-        if (!m_showing)
-            takeEdits();
+    // Focus passing through an edit is no change: only typing is.
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+        if (m_showing || !edit->isModified())
+            return;
+        edit->setModified(false);
+        takeEdits();
     });
 }
 

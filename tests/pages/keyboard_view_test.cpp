@@ -230,6 +230,7 @@ TEST_F(KeyboardDevicePage, LightingChosenOnThePageLandsInTheKeyboardAndLiveModes
     emit modes->activated(2);
     brightness->setValue(1);
     red->setText("90");
+    red->setModified(true);  // as typing leaves it
     emit red->editingFinished();
     ASSERT_TRUE(settle());
 

@@ -190,9 +190,20 @@ TEST_F(LightEditorPage, AChosenColourClearsSevenColoursAndReachesTheMouse)
     EXPECT_EQ((std::vector<std::uint8_t>(page.begin() + kRedByte, page.begin() + kRedByte + 3)),
               (std::vector<std::uint8_t>{10, 20, 30}));
 
+    // Focus passing through the edits changes nothing: the seven colours stay.
+    control<QAbstractButton>("deng_7color_check")->click();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(devicePage()[kMultiColourByte], 1);
+    for (const char* name : {"deng_edit_R", "deng_edit_G", "deng_edit_B"})
+        emit control<QLineEdit>(name)->editingFinished();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(control<QAbstractButton>("deng_7color_check")->isChecked());
+    EXPECT_EQ(devicePage()[kMultiColourByte], 1);
+
     // Typed components are capped at 255, an empty one reads 0, and the edits show what counts.
     control<QLineEdit>("deng_edit_G")->setText("300");
     control<QLineEdit>("deng_edit_B")->setText("");
+    control<QLineEdit>("deng_edit_G")->setModified(true);  // as typing leaves it
     emit control<QLineEdit>("deng_edit_G")->editingFinished();
     ASSERT_TRUE(settle());
     EXPECT_EQ(control<QLineEdit>("deng_edit_G")->text(), "255");

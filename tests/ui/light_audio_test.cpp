@@ -163,11 +163,17 @@ TEST_F(LightAudioTest, PickedAndTypedColoursGoIntoTheEditedColour)
 
     editor->showAudioLight(record(1, 1));
     auto* green = control<QLineEdit>("deng_audioedit_G");
+    // Typing leaves an edit modified; focus passing through leaves nothing changed.
     green->setText("300");
+    green->setModified(true);
     emit green->editingFinished();
     EXPECT_EQ(editor->audioLight().foreGreen, 255);
     EXPECT_EQ(green->text(), "255");
+    const int before = static_cast<int>(changed.count());
+    emit green->editingFinished();
+    EXPECT_EQ(changed.count(), before);
     green->setText("");
+    green->setModified(true);
     emit green->editingFinished();
     EXPECT_EQ(editor->audioLight().foreGreen, 0);
 }
