@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -32,6 +33,7 @@ constexpr const char* kLeft = "deng_FXL_check";
 constexpr const char* kRight = "deng_FXR_check";
 constexpr const char* kSame = "deng_same_mode";
 constexpr const char* kEffectNote = "light_effect_note";
+constexpr qreal kDisabledOpacity = 0.35;
 constexpr const char* kPresetPrefix = "color_option_";
 // Preset buttons carry their colour in this property; their style sheet paints it.
 constexpr const char* kPresetColour = "presetColour";
@@ -259,8 +261,12 @@ void CLightControlUI::applyAudioMode(int mode)
     const bool colours = mode != kCompanionColourMode;
     m_audioControls.colourLayout->setEnabled(colours);
     m_audioControls.paletteLayout->setEnabled(colours);
-    if (auto* companion = find<QWidget>(kCompanionLayout))
+    dimWhenDisabled(m_audioControls.colourLayout);
+    dimWhenDisabled(m_audioControls.paletteLayout);
+    if (auto* companion = find<QWidget>(kCompanionLayout)) {
         companion->setEnabled(!colours);
+        dimWhenDisabled(companion);
+    }
 }
 
 std::optional<AudioLightInfo> CLightControlUI::readAudioLight(bool takeButtonColour)
@@ -519,11 +525,28 @@ void CLightControlUI::applyMode(int mode)
         auto* group = find<QWidget>(rules::kGroupNames[g]);
         if (group && rule.groups[g] != rules::GroupState::Keep)
             group->setEnabled(rule.groups[g] == rules::GroupState::On);
+        if (group)
+            dimWhenDisabled(group);
     }
     if (m_same && rule.same)
         m_same->setVisible(*rule.same && m_sameOffered);
     if (rule.keyboard)
         applyKeyboardLayouts(*rule.keyboard);
+}
+
+// Swatches and the palette paint their own colours, which no style sheet greys: a group the
+// effect does not use is shown faded as a whole.
+void CLightControlUI::dimWhenDisabled(QWidget* group)
+{
+    if (group->isEnabled()) {
+        group->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (group->graphicsEffect())
+        return;
+    auto* faded = new QGraphicsOpacityEffect(group);
+    faded->setOpacity(kDisabledOpacity);
+    group->setGraphicsEffect(faded);
 }
 
 void CLightControlUI::applyKeyboardLayouts(const lighting_editor::KeyboardLayouts& layouts)

@@ -86,6 +86,7 @@ private:
     void connectSlider(QAbstractSlider* slider, std::uint8_t LightInfo::*field);
     void connectEdit(QLineEdit* edit);
     void applyKeyboardLayouts(const lighting_editor::KeyboardLayouts& layouts);
+    static void dimWhenDisabled(QWidget* group);
     void takeColour(const QColor& colour);
     void showColour(const QColor& colour);
     void takeEdits();

@@ -93,6 +93,8 @@ TEST_F(LightAudioTest, TheCompanionColourModeDisablesBothColourGroups)
         EXPECT_EQ(enabled("light_audiocolor_layout"), mode != 3) << mode;
         EXPECT_EQ(enabled("audiocolorpallet_layout"), mode != 3) << mode;
         EXPECT_EQ(enabled("light_companion_colour_layout"), mode == 3) << mode << ": the companion's own colour";
+        // Swatches paint their own colours: a group out of use is faded as a whole, visibly.
+        EXPECT_EQ(control<QWidget>("audiocolorpallet_layout")->graphicsEffect() != nullptr, mode == 3) << mode;
     }
     chooseMode(0);
     chooseMode(3);
