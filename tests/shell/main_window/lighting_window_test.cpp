@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -114,6 +115,21 @@ TEST_F(LightingWindow, TheChosenEffectSurvivesARereadAndTheMouseShowsItsLogoMode
     EXPECT_EQ(window.mouse()->profile().GetSystemStages().logoLedMode, 3);
     EXPECT_EQ(logo->currentIndex(), 3);
     EXPECT_EQ(deviceBytes(kModeByte, 1), std::vector<int>{3});
+}
+
+// The form fits its scroll area: nothing scrolls sideways and no label is cut.
+TEST_F(LightingWindow, TheLightingFormFitsItsScrollArea)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(plugCable());
+    QTest::mouseClick(find("deng_Op_tab"), Qt::LeftButton);
+    auto* editor = find<ui::CLightControlUI>("LightControlItem");
+    auto* scroll = editor->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(scroll->widget(), nullptr);
+    const int viewport = scroll->viewport()->width();
+    EXPECT_LE(scroll->widget()->minimumSizeHint().width(), viewport);
+    EXPECT_LE(scroll->widget()->width(), viewport);
 }
 
 TEST_F(LightingWindow, ACustomListMadeOnTheTabPlaysOnThePicture)
