@@ -8,18 +8,16 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <csignal>
-#include <filesystem>
 
 #include "support/device_doubles.h"
 #include "support/temp_dir.h"
+#include "support/tool_home.h"
 
 namespace kestrion {
 namespace {
 
-namespace fs = std::filesystem;
 using test::waitFor;
 
 constexpr const char* kAudioService = "org.kestrion.Audio";
@@ -44,15 +42,7 @@ protected:
         test::ensureCoreApp();
         if (!QDBusConnection::sessionBus().isConnected())
             GTEST_SKIP() << "no session bus (run under dbus-run-session)";
-        const std::string runtime = home.path() + "/runtime";
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", QString::fromStdString(home.path()));
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.path() + "/config"));
-        environment.insert("XDG_DATA_HOME", QString::fromStdString(home.path() + "/data"));
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        const QProcessEnvironment environment = test::toolEnvironment(home.path());
         companion.setProcessEnvironment(environment);
         tool.setProcessEnvironment(environment);
     }

@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -23,6 +22,7 @@
 
 #include "support/device_doubles.h"
 #include "support/temp_dir.h"
+#include "support/tool_home.h"
 
 namespace kestrion {
 namespace {
@@ -37,15 +37,8 @@ protected:
         test::ensureCoreApp();
         if (!QDBusConnection::sessionBus().isConnected())
             GTEST_SKIP() << "no session bus (run under dbus-run-session)";
-        runtime = home.path() + "/runtime";
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", QString::fromStdString(home.path()));
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.path() + "/config"));
-        environment.insert("XDG_DATA_HOME", QString::fromStdString(home.path() + "/data"));
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        runtime = test::runtimeFolderOf(home.path());
+        const QProcessEnvironment environment = test::toolEnvironment(home.path());
         for (QProcess* process : {&simulator, &tool, &companion})
             process->setProcessEnvironment(environment);
     }
