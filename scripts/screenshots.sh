@@ -2,7 +2,7 @@
 # Renders the main window under Xvfb into docs/screenshots: with no device, with the simulated
 # mouse on its cable on each shown tab of its page (and each performance sub-page), with a stock
 # background chosen in the skin pop-up, and with the receiver plugged while the mouse behind it is
-# switched off, with the mouse pad alone and with the headset alone; the keyboard page with its keys and macros tabs; then the skin's own windows (settings in both languages, skin pop-up, shoot page). Uses a private runtime folder so a
+# switched off, with the mouse pad alone and with the headset alone; the keyboard page with its keys and macros tabs; every device's lighting page in English and Chinese; then the skin's own windows (settings in both languages, skin pop-up, shoot page). Uses a private runtime folder so a
 # running simulator or tool of the user is not seen.
 set -euo pipefail
 
@@ -27,7 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 chmod 700 "$runtime"
-export XDG_RUNTIME_DIR="$runtime" XDG_DATA_HOME="$runtime/data"
+export XDG_RUNTIME_DIR="$runtime" XDG_DATA_HOME="$runtime/data" XDG_CONFIG_HOME="$runtime/config"
 
 # shot FILE [CONTROL...]: the window once it shows, after clicking the named controls.
 shot() {
@@ -127,6 +127,30 @@ stop_simulator
 # A slow mouse: the page says what the device is busy with while its first read runs.
 start_simulator "latency 300" "plug cable"
 shot mouse-device-busy.png
+
+stop_simulator
+
+# Every device's lighting page in both languages (the language is the tool's setting).
+lighting_shots() {
+  local language=$1 id=$2
+  mkdir -p "$XDG_CONFIG_HOME/Kestrion"
+  printf '[General]\nLANGUAGE=%s\n' "$id" >"$XDG_CONFIG_HOME/Kestrion/kestrion-config.ini"
+  start_simulator "plug cable"
+  shot "lighting-mouse-$language.png" deng_Op_tab
+  stop_simulator
+  start_simulator "plug pad"
+  shot "lighting-pad-$language.png"
+  stop_simulator
+  start_simulator "plug headset"
+  shot "lighting-headset-$language.png"
+  stop_simulator
+  start_simulator "keyboard-product 0000" "plug keyboard"
+  shot "lighting-keyboard-$language.png"
+  stop_simulator
+}
+lighting_shots en 520
+lighting_shots zh 2052
+rm -f "$XDG_CONFIG_HOME/Kestrion/kestrion-config.ini"
 
 # Windows and pages drawn from the skin alone: the settings window and its update page (an update
 # found, the confirmation, one running, one done and one failed) in both languages, the skin
