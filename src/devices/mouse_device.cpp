@@ -287,6 +287,16 @@ void CQuellonMouseDevice::reloadProfile()
     announceProfile();
 }
 
+void CQuellonMouseDevice::restoreProfileSettings()
+{
+    if (!m_profiles)
+        return;
+    loadProfile();
+    announceProfile();
+    writeSettingsToDevice();
+    loadLightingPreview();
+}
+
 std::string CQuellonMouseDevice::lightConfigPath() const
 {
     return pageSetup().dataFolder + pageSetup().lightName.toStdString() + ".config";

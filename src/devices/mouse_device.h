@@ -47,6 +47,9 @@ public:
     void loadProfile() override;
     // The factory settings into the record, saved, shown.
     void reloadProfile();
+    // The selected profile as its document holds it: loaded again, shown, its settings and
+    // lighting written to the mouse and previewed. Keys stay as they are on the mouse.
+    void restoreProfileSettings();
 
     // Queues the record's settings to the device as page 0. Writes queued while an earlier one
     // waits become one, with the latest settings. One that fails leaves the settings pending:

@@ -67,6 +67,12 @@ AudioStyles AudioStyleFile::reset()
     return takeFactoryCopy();
 }
 
+AudioStyles AudioStyleFile::factoryStyles() const
+{
+    const Json::Value factory = LoadJsonFile(m_factoryPath);
+    return hasStyles(factory) ? parse(factory[kDevice]) : AudioStyles{};
+}
+
 AudioStyles AudioStyleFile::takeFactoryCopy()
 {
     const Json::Value factory = LoadJsonFile(m_factoryPath);

@@ -44,6 +44,8 @@ public:
     AudioStyles load();
     // The factory styles, written over the data folder's file.
     AudioStyles reset();
+    // The factory styles as they are, nothing written; empty styles when unreadable.
+    AudioStyles factoryStyles() const;
     // Writes the styles into the kept "Device" object and that into the file as it now is;
     // false when the file could not be replaced.
     bool save(const AudioStyles& styles);

@@ -129,6 +129,7 @@ void DeviceView::bindLightEditor()
     if (!m_lightEditor)
         return;
     m_lightEditor->setDeviceKind(m_device.deviceKind());
+    m_lightEditor->setLanguage(m_language);
     std::vector<QString> names;
     std::vector<bool> visible;
     for (const LightModeEntry& mode : m_device.lightModes()) {

@@ -11,10 +11,12 @@
 #include "devices/dpi_conversion.h"
 #include "editors/custom_light_lists.h"
 #include "profiles/program_folders.h"
+#include "ui/device_key_button.h"
 #include "ui/device_profile.h"
 #include "ui/family_name.h"
 #include "ui/language_manager.h"
 #include "ui/light_control.h"
+#include "ui/select_panel.h"
 #include "ui/shoot_control.h"
 
 namespace kestrion {
@@ -23,6 +25,7 @@ namespace {
 constexpr int kSubPageCount = 3;
 constexpr int kFirstTab = 2;
 
+constexpr const char* kLightPanelName = "mouse_device_key_light";
 constexpr const char* kSliderName = "DPI_slider_";
 constexpr const char* kEditName = "DPI_edit_";
 constexpr const char* kEnableName = "DPI_enable_check_";
@@ -136,6 +139,7 @@ void MouseView::initPage()
     bindStageRows();
     bindSubPages();
     bindMouseLightEditor();
+    bindLightSelection();
     bindProfileSelector();
     openFirstTab();
     bindMacroPage();
@@ -189,6 +193,27 @@ void MouseView::bindMouseLightEditor()
         [this](const QString& textId) { notice(textId); });
     if (language())
         language()->apply(editor);
+}
+
+// Every light selected by a drag over the picture gives the mouse the profile's lighting and
+// settings again.
+void MouseView::bindLightSelection()
+{
+    auto* panel = control<ui::CSelectPanelUI>(QString::fromLatin1(kLightPanelName));
+    if (!panel)
+        return;
+    connect(panel, &ui::CSelectPanelUI::selectEnd, this, [this] {
+        int shown = 0;
+        for (const ui::CDeviceKeyButtonUI* light : lightButtons()) {
+            if (!light || !light->isVisibleTo(this))
+                continue;
+            if (!light->isKeySelected())
+                return;
+            ++shown;
+        }
+        if (shown > 0)
+            m_mouse.restoreProfileSettings();
+    });
 }
 
 // The mouse page opens on its keys tab; while that tab waits for its editor, on the first shown one.

@@ -74,6 +74,7 @@ private:
     void bindStageRows();
     void bindSubPages();
     void bindMouseLightEditor();
+    void bindLightSelection();
     void openFirstTab();
     void bindShootPage();
     void showPending(bool pending);

@@ -1,6 +1,7 @@
 #include "ui/custom_light_editor.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QColor>
 #include <QComboBox>
 #include <QLineEdit>
@@ -101,6 +102,9 @@ void CCustomLightEditor::bindControls(QWidget& root)
     connect(m_frameList, &QListWidget::currentRowChanged, this, &CCustomLightEditor::showFrame);
     connect(m_frameEffect, &QComboBox::activated, this, &CCustomLightEditor::frameFieldsChanged);
     connect(m_frameTime, &QSpinBox::editingFinished, this, &CCustomLightEditor::frameFieldsChanged);
+    // The effect names are texted after the frames may have been listed, and again at every
+    // language change: the frames' labels follow them.
+    connect(m_frameEffect->model(), &QAbstractItemModel::dataChanged, this, &CCustomLightEditor::relabelFrames);
 }
 
 void CCustomLightEditor::fillEffects()
@@ -167,6 +171,12 @@ void CCustomLightEditor::showFrame(int row)
     m_frameEffect->setCurrentIndex(effectRow(m_frames[row].mode));
     m_frameTime->setValue(m_frames[row].time);
     m_showing = false;
+}
+
+void CCustomLightEditor::relabelFrames()
+{
+    for (int row = 0; row < m_frameList->count() && row < static_cast<int>(m_frames.size()); ++row)
+        m_frameList->item(row)->setText(frameLabel(m_frames[static_cast<std::size_t>(row)]));
 }
 
 QString CCustomLightEditor::frameLabel(const LedEffect& effect) const

@@ -72,6 +72,7 @@ private:
     int listIndex() const;
     int frameIndex() const;
     QString frameLabel(const LedEffect& effect) const;
+    void relabelFrames();
 
     CustomLightLists* m_lists = nullptr;
     Hooks m_hooks;

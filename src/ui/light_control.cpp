@@ -15,6 +15,7 @@
 #include "platform/diagnostics.h"
 #include "ui/colour_palette.h"
 #include "ui/custom_light_editor.h"
+#include "ui/language_manager.h"
 
 namespace kestrion::ui {
 
@@ -39,6 +40,10 @@ constexpr const char* kPresetPrefix = "color_option_";
 constexpr const char* kPresetColour = "presetColour";
 constexpr const char* kItemTextIds = "itemTextIds";
 constexpr const char* kCustomModeTextId = "light_mode_custom_text";
+// Why a control is greyed: shown as the tool tip of the group the effect or music mode leaves out.
+constexpr const char* kUnusedByEffectTip = "light_unused_by_effect_tip";
+constexpr const char* kUnusedByMusicModeTip = "light_unused_by_music_mode_tip";
+constexpr const char* kStyleModeOnlyTip = "light_music_colour_style_only_tip";
 
 constexpr const char* kAudioModes = "light_combo_audiomodeSelect";
 constexpr const char* kAudioPalette = "deng_audioColor_Pallet";
@@ -51,6 +56,7 @@ constexpr const char* kAudioColourLayout = "light_audiocolor_layout";
 constexpr const char* kAudioPaletteLayout = "audiocolorpallet_layout";
 constexpr const char* kAudioPresetPrefix = "audiocolor_option_";
 constexpr const char* kAudioGroup = "light_audio_group";
+constexpr const char* kQuietOff = "Close_bkColor_btn";
 constexpr std::array<const char*, 3> kCompanionSliders{"R_light_slider", "G_light_slider", "B_light_slider"};
 constexpr std::array<const char*, 3> kCompanionLabels{"R_light_label", "G_light_label", "B_light_label"};
 constexpr std::array<const char*, 3> kCompanionLabelFormats{"R %1", "G %1", "B %1"};
@@ -87,6 +93,25 @@ void CLightControlUI::setContent(QWidget* content)
         m_scroll->setWidget(content);
     }
     bindControls();
+}
+
+void CLightControlUI::setLanguage(const LanguageManager* language)
+{
+    if (m_language)
+        disconnect(m_language, nullptr, this, nullptr);
+    m_language = language;
+    if (!language)
+        return;
+    connect(language, &LanguageManager::languageChanged, this, [this] {
+        applyMode(m_light.mode);
+        if (audioControlsComplete())
+            applyAudioMode(m_audio.audioMode);
+    });
+}
+
+QString CLightControlUI::textOf(const QString& id) const
+{
+    return m_language ? m_language->text(id) : id;
 }
 
 template <typename T>
@@ -174,6 +199,8 @@ void CLightControlUI::bindAudioControls()
             takeAudioEdits();
         });
     }
+    if (auto* quietOff = find<QAbstractButton>(kQuietOff))
+        connect(quietOff, &QAbstractButton::clicked, this, &CLightControlUI::turnQuietColourOff);
     for (auto* preset : findChildren<QAbstractButton*>()) {
         if (!preset->objectName().startsWith(QLatin1String(kAudioPresetPrefix)))
             continue;
@@ -261,11 +288,11 @@ void CLightControlUI::applyAudioMode(int mode)
     const bool colours = mode != kCompanionColourMode;
     m_audioControls.colourLayout->setEnabled(colours);
     m_audioControls.paletteLayout->setEnabled(colours);
-    dimWhenDisabled(m_audioControls.colourLayout);
-    dimWhenDisabled(m_audioControls.paletteLayout);
+    explainWhenDisabled(m_audioControls.colourLayout, kUnusedByMusicModeTip);
+    explainWhenDisabled(m_audioControls.paletteLayout, kUnusedByMusicModeTip);
     if (auto* companion = find<QWidget>(kCompanionLayout)) {
         companion->setEnabled(!colours);
-        dimWhenDisabled(companion);
+        explainWhenDisabled(companion, kStyleModeOnlyTip);
     }
 }
 
@@ -306,6 +333,20 @@ void CLightControlUI::takeAudioRecord(bool takeButtonColour)
     if (!light)
         return;
     showAudioLight(*light);
+    emit audioLightChanged(m_audio);
+}
+
+// The lights go dark when the sound is quiet; the loud colour stays as it is.
+void CLightControlUI::turnQuietColourOff()
+{
+    if (m_showing || !audioControlsComplete())
+        return;
+    m_audio.backRed = 0;
+    m_audio.backGreen = 0;
+    m_audio.backBlue = 0;
+    m_showing = true;
+    showAudioColour(editedAudioColour());
+    m_showing = false;
     emit audioLightChanged(m_audio);
 }
 
@@ -391,7 +432,7 @@ void CLightControlUI::offerCustomMode()
     while (m_modes->count() <= rules::kCustomMode) {
         const bool custom = m_modes->count() == rules::kCustomMode;
         const QString id = custom ? QString::fromLatin1(kCustomModeTextId) : QString();
-        m_modes->addItem(id, id);
+        m_modes->addItem(textOf(id), id);
         ids.append(id);
         if (list)
             list->setRowHidden(m_modes->count() - 1, !custom);
@@ -458,7 +499,7 @@ void CLightControlUI::fillModes(const std::vector<QString>& names, const std::ve
         m_modes->clear();
         QStringList ids;
         for (const QString& name : names) {
-            m_modes->addItem(name, name);
+            m_modes->addItem(textOf(name), name);
             ids.append(name);
         }
         m_modes->setProperty(kItemTextIds, ids);
@@ -526,7 +567,7 @@ void CLightControlUI::applyMode(int mode)
         if (group && rule.groups[g] != rules::GroupState::Keep)
             group->setEnabled(rule.groups[g] == rules::GroupState::On);
         if (group)
-            dimWhenDisabled(group);
+            explainWhenDisabled(group, kUnusedByEffectTip);
     }
     if (m_same && rule.same)
         m_same->setVisible(*rule.same && m_sameOffered);
@@ -534,14 +575,16 @@ void CLightControlUI::applyMode(int mode)
         applyKeyboardLayouts(*rule.keyboard);
 }
 
-// Swatches and the palette paint their own colours, which no style sheet greys: a group the
-// effect does not use is shown faded as a whole.
-void CLightControlUI::dimWhenDisabled(QWidget* group)
+// Swatches and the palette paint their own colours, which no style sheet greys: a group out of
+// use is shown faded as a whole, and its tool tip (which its disabled controls pass up) says why.
+void CLightControlUI::explainWhenDisabled(QWidget* group, const char* whyTextId) const
 {
     if (group->isEnabled()) {
         group->setGraphicsEffect(nullptr);
+        group->setToolTip(QString());
         return;
     }
+    group->setToolTip(textOf(QString::fromLatin1(whyTextId)));
     if (group->graphicsEffect())
         return;
     auto* faded = new QGraphicsOpacityEffect(group);

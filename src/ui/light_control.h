@@ -29,6 +29,7 @@ namespace kestrion::ui {
 
 class CColourPaletteUI;
 class CCustomLightEditor;
+class LanguageManager;
 
 // The lighting editor of a device page ("LightControlItem"): mode list, brightness, speed,
 // direction, seven-colour option and colour (palette, preset buttons, three edits). It shows a
@@ -42,6 +43,9 @@ public:
 
     // Takes a built layout as its content and binds its controls by name.
     void setContent(QWidget* content);
+    // Texts the editor makes itself (list items added later, why a control is disabled) are
+    // shown in this language, and again after every language change.
+    void setLanguage(const LanguageManager* language);
 
     // Mode names are language text ids; item i is mode i, shown when its flag is set.
     void fillModes(const std::vector<QString>& names, const std::vector<bool>& visible, int maxBrightness,
@@ -86,7 +90,8 @@ private:
     void connectSlider(QAbstractSlider* slider, std::uint8_t LightInfo::*field);
     void connectEdit(QLineEdit* edit);
     void applyKeyboardLayouts(const lighting_editor::KeyboardLayouts& layouts);
-    static void dimWhenDisabled(QWidget* group);
+    void explainWhenDisabled(QWidget* group, const char* whyTextId) const;
+    QString textOf(const QString& id) const;
     void takeColour(const QColor& colour);
     void showColour(const QColor& colour);
     void takeEdits();
@@ -104,6 +109,7 @@ private:
     // Reads the record back, hands it on and shows the colour now being edited.
     void takeAudioRecord(bool takeButtonColour);
     void takeAudioColour(const QColor& colour);
+    void turnQuietColourOff();
     void takeAudioEdits();
     void showAudioColour(const QColor& colour);
     QColor editedAudioColour() const;
@@ -111,6 +117,7 @@ private:
     T* find(const char* name) const;
 
     QScrollArea* m_scroll;
+    const LanguageManager* m_language = nullptr;
     QComboBox* m_modes = nullptr;
     QAbstractSlider* m_brightness = nullptr;
     QAbstractSlider* m_speed = nullptr;

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 #include "ui/language_manager.h"
 #include "ui/skin.h"
 
@@ -27,8 +29,9 @@ QString numbered(const char* prefix, int number)
 
 }  // namespace
 
-MusicWnd::MusicWnd(const UiResources& resources, AudioStyles styles, QWidget* owner)
-    : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint), m_language(resources.language), m_styles(std::move(styles))
+MusicWnd::MusicWnd(const UiResources& resources, AudioStyles styles, const Names& factoryNames, QWidget* owner)
+    : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint), m_language(resources.language), m_styles(std::move(styles)),
+      m_factoryNames(factoryNames)
 {
     setObjectName("MusicWnd");
     setWindowTitle(QStringLiteral("MusicWnd"));
@@ -39,8 +42,10 @@ MusicWnd::MusicWnd(const UiResources& resources, AudioStyles styles, QWidget* ow
     resources.language.apply(m_root);
     bindControls();
     for (int i = 0; i < AudioStyles::kStyleCount; ++i) {
+        const std::string& name = m_styles.names[i];
+        m_factoryNamed[i] = name.empty() || name == factoryNames[i];
         if (m_names[i])
-            m_names[i]->setText(QString::fromStdString(m_styles.names[i]));
+            m_names[i]->setText(m_factoryNamed[i] ? defaultName(i) : QString::fromStdString(name));
     }
     selectStyle(m_styles.active);
 }
@@ -76,8 +81,15 @@ void MusicWnd::openOverParent()
         done(kClosed);
         return;
     }
-    if (parentWidget())
-        move(parentWidget()->geometry().center() - rect().center());
+    adjustSize();
+    if (QWidget* parent = parentWidget()) {
+        const QRect frame = parent->geometry();
+        QRect placed(QPoint(), size());
+        placed.moveCenter(frame.center());
+        placed.moveLeft(std::max(frame.left(), std::min(placed.left(), frame.right() - placed.width() + 1)));
+        placed.moveTop(std::max(frame.top(), std::min(placed.top(), frame.bottom() - placed.height() + 1)));
+        move(placed.topLeft());
+    }
     setWindowModality(Qt::WindowModal);
     open();
 }
@@ -112,14 +124,22 @@ void MusicWnd::takeLevel(int component, int value)
         m_styles.colours[m_styles.active].*kComponents[component] = value;
 }
 
-// An emptied name takes the style's default name, shown in the edit too.
+QString MusicWnd::defaultName(int style) const
+{
+    return m_language.text(numbered(kDefaultNamePrefix, style + 1) + QStringLiteral("_text"));
+}
+
+// An emptied name goes back to the factory's, shown as the default name of the language.
 void MusicWnd::takeName(int style)
 {
-    QString name = m_names[style]->text().trimmed();
-    if (name.isEmpty()) {
-        name = m_language.text(numbered(kDefaultNamePrefix, style + 1) + QStringLiteral("_text"));
-        m_names[style]->setText(name);
+    const QString name = m_names[style]->text().trimmed();
+    if (name.isEmpty() || (m_factoryNamed[style] && name == defaultName(style))) {
+        m_factoryNamed[style] = true;
+        m_styles.names[style] = m_factoryNames[style];
+        m_names[style]->setText(defaultName(style));
+        return;
     }
+    m_factoryNamed[style] = false;
     m_styles.names[style] = name.toStdString();
 }
 

@@ -120,13 +120,13 @@ TEST_F(HeadsetDevicePage, TabTitlesFollowALanguageSwitch)
     auto* tabs = find<QTabWidget>("hs_function_tabs");
     ASSERT_EQ(tabs->count(), 3);
     const auto titles = [&] { return QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2)}; };
-    EXPECT_EQ(titles(), (QStringList{"Lighting", "Equaliser", "Voice effects"}));
+    EXPECT_EQ(titles(), (QStringList{"LIGHTING", "EQUALISER", "VOICE EFFECTS"}));
 
     // What the settings window does when the user picks another language.
     ASSERT_TRUE(real.language.load("lan_cn.xml"));
     EXPECT_EQ(titles(), (QStringList{"灯光", "均衡器", "变声"}));
     ASSERT_TRUE(real.language.load("lan_en.xml"));
-    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Equaliser"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("EQUALISER"));
 }
 
 // The twelve reports of one frame, most recent last, from what the simulator logged.

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "profiles/program_folders.h"
 #include "support/temp_dir.h"
+#include "ui/device_key_button.h"
 #include "ui/device_profile.h"
 #include "ui/light_control.h"
 #include "ui/qt_app.h"
@@ -60,6 +61,17 @@ TEST_F(PadPage, ShowsTheZonesTheModesOfThePadAndItsProfiles)
     const std::unique_ptr<PadView> view = buildView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->lightButtons().size(), 15);
+    // Every light sits on the pad's lit edge: inside the pad, near its border, none in the middle.
+    auto* pad = view->findChild<QWidget*>(QStringLiteral("mousepad_picture"));
+    ASSERT_NE(pad, nullptr);
+    const QRect edge = pad->geometry();
+    constexpr int kEdgeBand = 24;
+    for (const ui::CDeviceKeyButtonUI* light : view->lightButtons()) {
+        const QRect shown = light->geometry();
+        EXPECT_TRUE(edge.contains(shown)) << light->objectName().toStdString();
+        EXPECT_FALSE(edge.adjusted(kEdgeBand, kEdgeBand, -kEdgeBand, -kEdgeBand).contains(shown.center()))
+            << light->objectName().toStdString();
+    }
     ASSERT_NE(view->lightEditor(), nullptr);
     ui::CDeviceProfileUI* profiles = view->profileSelector();
     ASSERT_NE(profiles, nullptr);

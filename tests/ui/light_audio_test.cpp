@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
+#include <array>
+
 #include "ui/colour_palette.h"
 #include "ui/light_control.h"
 #include "ui/qt_app.h"
@@ -178,6 +180,24 @@ TEST_F(LightAudioTest, PickedAndTypedColoursGoIntoTheEditedColour)
     green->setModified(true);
     emit green->editingFinished();
     EXPECT_EQ(editor->audioLight().foreGreen, 0);
+}
+
+// "Quiet off" darkens the quiet colour whichever colour is being edited; the loud one stays.
+TEST_F(LightAudioTest, QuietOffBlacksOutTheQuietColourOnly)
+{
+    for (const std::uint8_t editedLoud : {0, 1}) {
+        editor->showAudioLight(record(1, editedLoud));
+        QSignalSpy changed(editor.get(), &ui::CLightControlUI::audioLightChanged);
+        control<QAbstractButton>("Close_bkColor_btn")->click();
+        ASSERT_EQ(changed.count(), 1) << int(editedLoud);
+        const AudioLightInfo& told = editor->audioLight();
+        EXPECT_EQ((std::array<int, 3>{told.backRed, told.backGreen, told.backBlue}), (std::array<int, 3>{0, 0, 0}));
+        EXPECT_EQ((std::array<int, 3>{told.foreRed, told.foreGreen, told.foreBlue}), (std::array<int, 3>{200, 100, 50}));
+        EXPECT_EQ(told.colorType, editedLoud);
+        EXPECT_EQ(edits(), editedLoud ? "200,100,50" : "0,0,0");
+    }
+    chooseMode(3);
+    EXPECT_FALSE(enabled("Close_bkColor_btn"));
 }
 
 TEST_F(LightAudioTest, ModeAndSevenColoursTakeTheButtonColour)

@@ -118,7 +118,7 @@ void CMainWnd::openAudioStyles()
 {
     if (m_audioStyleWindow)
         return;
-    auto* window = new ui::MusicWnd(m_resources, m_audioStyles, this);
+    auto* window = new ui::MusicWnd(m_resources, m_audioStyles, audioStyleFile().factoryStyles().names, this);
     m_audioStyleWindow = window;
     connect(window, &QDialog::finished, this, [this, window](int result) {
         const AudioStyles edited = window->styles();

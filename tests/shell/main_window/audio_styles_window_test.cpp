@@ -67,7 +67,10 @@ TEST_F(AudioStylesWindow, ConfirmedEditsAreKeptAndSaved)
         EXPECT_EQ(in<QSlider>(styles, "audio_r_slider")->maximum(), 9);
         EXPECT_TRUE(in<QAbstractButton>(styles, "audio_select_tab1")->isChecked());
         EXPECT_EQ(in<QSlider>(styles, "audio_r_slider")->value(), 9);
-        EXPECT_EQ(in<QLineEdit>(styles, "audio_edit_name3")->text(), "第三组");
+        // The factory's names show as the window language's; the window lies inside the main one.
+        EXPECT_EQ(in<QLineEdit>(styles, "audio_edit_name3")->text(), "Style 3");
+        EXPECT_TRUE(window.frameGeometry().contains(styles.frameGeometry()))
+            << styles.frameGeometry().x() << "," << styles.frameGeometry().width();
         window.openAudioStyles();  // a second click while it is open does nothing
         EXPECT_EQ(window.audioStyleWindow(), opened);
 
@@ -75,17 +78,24 @@ TEST_F(AudioStylesWindow, ConfirmedEditsAreKeptAndSaved)
         EXPECT_EQ(in<QSlider>(styles, "audio_b_slider")->value(), 9);
         in<QSlider>(styles, "audio_r_slider")->setValue(3);
         in<QSlider>(styles, "audio_b_slider")->setValue(7);
+        // A name typed is kept; an emptied one goes back to the factory's; one left alone stays.
+        auto* typed = in<QLineEdit>(styles, "audio_edit_name1");
+        typed->setText("Sunset");
+        emit typed->editingFinished();
         auto* name = in<QLineEdit>(styles, "audio_edit_name2");
+        name->setText("Night");
+        emit name->editingFinished();
         name->clear();
         emit name->editingFinished();
         EXPECT_EQ(name->text(), "Style 2");
+        emit in<QLineEdit>(styles, "audio_edit_name4")->editingFinished();
         QTest::mouseClick(in<QAbstractButton>(styles, "okbtn"), Qt::LeftButton);
     }));
     EXPECT_EQ(window.audioStyles().active, 2);
     EXPECT_EQ(window.audioStyles().activeColour(), (AudioStyles::Colour{3, 0, 7}));
     AudioStyleFile stored(stylesPath(), "");
     EXPECT_EQ(stored.load(), window.audioStyles());
-    EXPECT_EQ(stored.load().names[1], "Style 2");
+    EXPECT_EQ(stored.load().names, (std::array<std::string, 4>{"Sunset", "第二组", "第三组", "第四组"}));
 }
 
 TEST_F(AudioStylesWindow, ClosingDropsTheEdits)

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -15,8 +16,10 @@
 #include "editors/custom_light_lists.h"
 #include "shell/main_window/window_fixture.h"
 #include "ui/colour_select_window.h"
+#include "ui/device_option.h"
 #include "ui/device_key_button.h"
 #include "ui/light_control.h"
+#include "ui/select_panel.h"
 
 namespace kestrion {
 namespace {
@@ -117,19 +120,86 @@ TEST_F(LightingWindow, TheChosenEffectSurvivesARereadAndTheMouseShowsItsLogoMode
     EXPECT_EQ(deviceBytes(kModeByte, 1), std::vector<int>{3});
 }
 
-// The form fits its scroll area: nothing scrolls sideways and no label is cut.
-TEST_F(LightingWindow, TheLightingFormFitsItsScrollArea)
+// Dragging across every light of the mouse picture gives the mouse its profile's lighting again;
+// a drag over some of them changes nothing.
+TEST_F(LightingWindow, SelectingEveryLightRestoresTheProfileOnTheMouse)
 {
     ASSERT_TRUE(start());
     ASSERT_TRUE(plugCable());
     QTest::mouseClick(find("deng_Op_tab"), Qt::LeftButton);
-    auto* editor = find<ui::CLightControlUI>("LightControlItem");
-    auto* scroll = editor->findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    ASSERT_NE(scroll->widget(), nullptr);
-    const int viewport = scroll->viewport()->width();
-    EXPECT_LE(scroll->widget()->minimumSizeHint().width(), viewport);
-    EXPECT_LE(scroll->widget()->width(), viewport);
+    auto* brightness = find<QSlider>("deng_light_slider");
+    brightness->setFocus();
+    QTest::keyClick(brightness, Qt::Key_Home);
+    QTest::keyClick(brightness, Qt::Key_Right);
+    ASSERT_EQ(deviceBytes(kBrightnessByte, 1), std::vector<int>{1});
+    sim.command("poke mouse settings 2 03");
+
+    auto* panel = find<ui::CSelectPanelUI>("mouse_device_key_light");
+    auto drag = [&](QPoint from, QPoint to) {
+        QTest::mousePress(panel, Qt::LeftButton, {}, from);
+        QTest::mouseMove(panel, (from + to) / 2);
+        QTest::mouseMove(panel, to);
+        QTest::mouseRelease(panel, Qt::LeftButton, {}, to);
+    };
+    const ui::CDeviceKeyButtonUI* first = mouseView()->lightButtons()[0];
+    const QRect firstLight(first->mapTo(panel, QPoint()), first->size());
+    drag(firstLight.topLeft() - QPoint(2, 2), firstLight.bottomRight() + QPoint(2, 2));
+    ASSERT_TRUE(first->isKeySelected());
+    EXPECT_EQ(deviceBytes(kBrightnessByte, 1), std::vector<int>{3});
+
+    drag(QPoint(1, 1), QPoint(panel->width() - 2, panel->height() - 2));
+    for (const ui::CDeviceKeyButtonUI* light : mouseView()->lightButtons())
+        ASSERT_TRUE(light->isKeySelected()) << light->objectName().toStdString();
+    EXPECT_TRUE(waitFor([&] { return sim.dump("settings", kBrightnessByte, 1) == std::vector<int>{1}; }, 5000));
+    EXPECT_EQ(brightness->value(), 1);
+}
+
+// On every device's page and in both languages the form fits its scroll area: nothing scrolls
+// sideways and no label is cut.
+TEST_F(LightingWindow, TheLightingFormFitsItsScrollAreaOnEveryPageInBothLanguages)
+{
+    ASSERT_TRUE(start());
+    sim.command("keyboard-product 0000");
+    sim.command("plug pad,headset,keyboard");
+    ASSERT_TRUE(plugCable());
+    std::vector<DeviceView*> pages;
+    ASSERT_TRUE(waitFor([&] {
+        pages.clear();
+        for (int i = 0; window.entry(i); ++i) {
+            if (window.entry(i)->isOnline())
+                pages.push_back(window.viewOf(window.deviceAt(i)));
+        }
+        return pages.size() == 4;
+    }, 5000));
+    int shown = 0;
+    for (const char* language : {"lan_en.xml", "lan_cn.xml"}) {
+        ASSERT_TRUE(real.language.load(language));
+        for (int i = 0; window.entry(i); ++i) {
+            DeviceView* page = window.viewOf(window.deviceAt(i));
+            if (!window.entry(i)->isOnline() || !page || !page->lightEditor())
+                continue;
+            QTest::mouseClick(window.entry(i)->findChild<QAbstractButton*>("device_select"), Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return window.selectedView() == page; }));
+            if (auto* lightingTab = page->findChild<QAbstractButton*>("deng_Op_tab"))
+                QTest::mouseClick(lightingTab, Qt::LeftButton);
+            const std::string where = language + std::string(" ") + page->metaObject()->className();
+            ASSERT_TRUE(waitFor([&] { return page->lightEditor()->isVisible(); })) << where;
+            auto* scroll = page->lightEditor()->findChild<QScrollArea*>();
+            ASSERT_TRUE(scroll && scroll->widget()) << where;
+            const int viewport = scroll->viewport()->width();
+            EXPECT_LE(scroll->widget()->minimumSizeHint().width(), viewport) << where;
+            EXPECT_LE(scroll->widget()->width(), viewport) << where;
+            for (const QLabel* label : scroll->widget()->findChildren<QLabel*>()) {
+                if (label->isVisibleTo(scroll->widget()) && !label->wordWrap()) {
+                    EXPECT_GE(label->width(), label->sizeHint().width())
+                        << where << " " << label->objectName().toStdString();
+                }
+            }
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 8) << "four pages in two languages";
+    ASSERT_TRUE(real.language.load("lan_en.xml"));
 }
 
 TEST_F(LightingWindow, ACustomListMadeOnTheTabPlaysOnThePicture)
@@ -170,6 +240,48 @@ TEST_F(LightingWindow, ACustomListMadeOnTheTabPlaysOnThePicture)
     EXPECT_EQ(frames[1].blue, 255);
     EXPECT_EQ(frames[1].time, 300);
     EXPECT_EQ(window.mouse()->profile().GetLightInfo().mode, 11);
+
+    // The frames are labelled in the window's language, and follow it when it changes.
+    auto* list = find<QListWidget>("light_custom_frame_list");
+    auto labelledIn = [&] {
+        const QString effect = real.language.text("light_mode_static_text");
+        return list->item(0)->text() == effect + " · 300 ms" && list->item(1)->text() == effect + " · 300 ms";
+    };
+    EXPECT_TRUE(labelledIn()) << list->item(0)->text().toStdString();
+    ASSERT_TRUE(real.language.load("lan_cn.xml"));
+    EXPECT_TRUE(labelledIn()) << list->item(0)->text().toStdString();
+    EXPECT_EQ(find<QComboBox>("light_combo_modeSelect")->currentText(), real.language.text("light_mode_custom_text"));
+    ASSERT_TRUE(real.language.load("lan_en.xml"));
+}
+
+// A control the effect or the music mode leaves out is greyed and says why; in use it says nothing.
+TEST_F(LightingWindow, ALeftOutControlSaysWhyInItsLanguage)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(plugCable());
+    QTest::mouseClick(find("deng_Op_tab"), Qt::LeftButton);
+    auto* modes = find<QComboBox>("light_combo_modeSelect");
+    modes->setCurrentIndex(6);
+    emit modes->activated(6);
+    QWidget* speed = find("deng_speed_layout");
+    ASSERT_FALSE(speed->isEnabled());
+    EXPECT_EQ(speed->toolTip(), real.language.text("light_unused_by_effect_tip"));
+    ASSERT_TRUE(real.language.load("lan_cn.xml"));
+    EXPECT_EQ(speed->toolTip(), real.language.text("light_unused_by_effect_tip"));
+    EXPECT_NE(speed->toolTip(), "light_unused_by_effect_tip");
+    ASSERT_TRUE(real.language.load("lan_en.xml"));
+    modes->setCurrentIndex(1);
+    emit modes->activated(1);
+    EXPECT_TRUE(speed->isEnabled());
+    EXPECT_TRUE(speed->toolTip().isEmpty());
+
+    auto* musicModes = find<QComboBox>("light_combo_audiomodeSelect");
+    musicModes->setCurrentIndex(1);
+    emit musicModes->activated(1);
+    QWidget* companion = find("light_companion_colour_layout");
+    EXPECT_FALSE(companion->isEnabled());
+    EXPECT_EQ(companion->toolTip(), real.language.text("light_music_colour_style_only_tip"));
+    EXPECT_TRUE(find("light_audiocolor_layout")->toolTip().isEmpty());
 }
 
 TEST_F(LightingWindow, AStageColourChosenInThePickerReachesTheMouse)
