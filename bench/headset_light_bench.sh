@@ -38,14 +38,6 @@ os.makedirs(sys.argv[2], exist_ok=True)
 json.dump(document, open(os.path.join(sys.argv[2], "bench-headset.Json"), "w"))
 PY
 
-# Nanoseconds every thread of the process has run.
-cpu_ns() {
-  local total=0 task
-  for task in /proc/"$1"/task/*; do
-    total=$((total + $(awk '{print $1}' "$task/schedstat" 2>/dev/null || echo 0)))
-  done
-  echo "$total"
-}
 reports() { devsim_say headset-reports | awk '{print $2}'; }
 
 # One run: start, wait for the first pass, settle 5 s, measure; leaves the CPU share in $share.

@@ -14,15 +14,6 @@ source "$here/bench/simulated_desk.sh" "${BENCH_DISPLAY:-:96}"
 mkdir -p "$runtime/data/Zorvane"
 log="$runtime/data/Zorvane/Torvix.log"
 
-# Nanoseconds every thread of the process has run.
-cpu_ns() {
-  local total=0 task
-  for task in /proc/"$1"/task/*; do
-    total=$((total + $(awk '{print $1}' "$task/schedstat" 2>/dev/null || echo 0)))
-  done
-  echo "$total"
-}
-
 trace="$runtime/trace.log"
 KESTRION_DEBUG="$trace" "$bin/kestrion-config" --tray >/dev/null 2>&1 &
 pid=$!

@@ -11,6 +11,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Nanoseconds every thread of the process has run.
+cpu_ns() {
+  local total=0 task
+  for task in /proc/"$1"/task/*; do
+    total=$((total + $(awk '{print $1}' "$task/schedstat" 2>/dev/null || echo 0)))
+  done
+  echo "$total"
+}
+
 Xvfb "$1" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY="$1"
