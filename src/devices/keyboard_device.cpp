@@ -76,11 +76,45 @@ void CQuellonKeyboardDevice::paintKey(int slot)
     const std::size_t at = keySlotOffset(static_cast<std::size_t>(slot));
     if (at + 2 >= table.size())
         return;
-    table[at] = m_light.red;
-    table[at + 1] = m_light.green;
-    table[at + 2] = m_light.blue;
+    table[at] = m_paintLit ? m_light.red : 0;
+    table[at + 1] = m_paintLit ? m_light.green : 0;
+    table[at + 2] = m_paintLit ? m_light.blue : 0;
+    writeLightTable(table, m_activeProfile);
+    keepCustomGroup(table);
+    pushLightFrame();
+}
+
+// The group's colours, kept in the profile, become the active light table, on the keyboard too.
+void CQuellonKeyboardDevice::loadCustomGroup(int group)
+{
+    if (m_activeProfile >= m_lightTables.size() || keySlots() == 0)
+        return;
+    KeyboardLink::LightTable& table = m_lightTables[m_activeProfile];
+    const std::vector<LightColor> colours = m_record.GetCustomLightColors(group, static_cast<int>(keySlots()));
+    for (std::size_t slot = 0; slot < colours.size(); ++slot) {
+        const std::size_t at = keySlotOffset(slot);
+        if (at + 2 >= table.size())
+            break;
+        table[at] = colours[slot].red;
+        table[at + 1] = colours[slot].green;
+        table[at + 2] = colours[slot].blue;
+    }
+    saveRecord();
     writeLightTable(table, m_activeProfile);
     pushLightFrame();
+}
+
+void CQuellonKeyboardDevice::keepCustomGroup(const KeyboardLink::LightTable& table)
+{
+    std::vector<LightColor> colours(keySlots());
+    for (std::size_t slot = 0; slot < colours.size(); ++slot) {
+        const std::size_t at = keySlotOffset(slot);
+        if (at + 2 >= table.size())
+            break;
+        colours[slot] = {table[at], table[at + 1], table[at + 2], 0xFF};
+    }
+    m_record.SetCustomLightColors(colours, m_light.customGroup);
+    saveRecord();
 }
 
 // Worker. The page is read too: a write carries the bytes the tool does not edit, and before
@@ -289,10 +323,13 @@ std::optional<LightInfo> CQuellonKeyboardDevice::lightRecord()
 
 void CQuellonKeyboardDevice::applyLight(const LightInfo& light)
 {
+    const bool otherGroup = light.customGroup != m_record.GetLightInfo().customGroup;
     m_record.SetLightInfo(light);
     saveRecord();
     loadLightingPreview();
     writeSettingsPage(m_activeProfile);
+    if (otherGroup && currentModeCode() == kPerKeyModeCode)
+        loadCustomGroup(light.customGroup);
 }
 
 void CQuellonKeyboardDevice::applySelectedProfile()

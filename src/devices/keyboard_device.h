@@ -63,9 +63,13 @@ public:
     // Queues profile index's light table (three bytes per key slot).
     void writeLightTable(const KeyboardLink::LightTable& table, int index);
 
-    // In the per-key mode key slot n takes the lighting's colour in the active profile's light
-    // table, on the keyboard too; the other modes leave the table alone.
+    // In the per-key mode key slot n takes the paint (the lighting's colour, or dark) in the
+    // active profile's light table, on the keyboard too, and the chosen custom group keeps the
+    // table's colours in the profile; the other modes leave the table alone.
     void paintKey(int slot);
+    // What paintKey puts on a key: the lighting's colour (lit) or dark.
+    void setPaintLit(bool lit) { m_paintLit = lit; }
+    bool paintLit() const { return m_paintLit; }
     // The record's key list, one entry per key slot.
     std::vector<KeyEntry> keyList();
     // Key slot n's assignment into the record, saved to the profile; the keyboard gets it with
@@ -111,6 +115,8 @@ private:
     void macrosWrittenForKeys(int result, const KeyboardLink::KeyTable& table);
     void keysWrittenToDevice(int result, const KeyboardLink::KeyTable& table);
     const KeyboardLink::LightTable& activeLightTable() const;
+    void loadCustomGroup(int group);
+    void keepCustomGroup(const KeyboardLink::LightTable& table);
     void storePage(const KeyboardPage& page, std::uint8_t profile);
     void showDeviceState(std::uint8_t profile, std::optional<std::uint8_t> lightValue);
     void saveRecord();
@@ -145,6 +151,7 @@ private:
     // The mode the notification threads compare with (the record's, as a position).
     std::atomic<int> m_lightMode{0};
     LightInfo m_light{};
+    bool m_paintLit = true;
     // The reactive and ripple effects' buffers; used on the UI thread.
     KeyboardReactive m_reactive;
     std::vector<KeyColour> m_frameKeys;

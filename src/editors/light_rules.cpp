@@ -79,46 +79,24 @@ constexpr Row kFiveRows[] = {
 };
 constexpr ModeRule kFiveOther{{I, O, O, O, O, O, K, O}, std::nullopt};
 
-// Keyboards: 30 modes. Direction stays enabled (Keep) where a row does not name it.
+// The keyboard numbers its effects as its list in the light configuration does: 0 static,
+// 1 breathing, 2 wave, 3 spectrum, 4 off, 5 per-key colours (the colour paints keys, the custom
+// groups and paint buttons show), 6 live wave. No keyboard effect uses the seven colours.
 constexpr KeyboardLayouts kPlain{};
-constexpr KeyboardLayouts kNoColour{true, false, false, false, false};
-constexpr KeyboardLayouts kSecondMode{false, false, true, false, false};
-constexpr KeyboardLayouts kCustom{false, true, false, false, true};
-constexpr KeyboardLayouts kAudioMode{false, false, false, true, true};
+constexpr KeyboardLayouts kPerKey{false, true, false, false, true};
 
-constexpr ModeRule kKeyboardAll{{I, I, I, I, I, I, K, K}, false, kPlain};
-constexpr ModeRule kKeyboardNoDirection{{I, I, I, I, I, I, O, K}, false, kPlain};
-constexpr ModeRule kKeyboardOff{{I, O, O, O, O, O, O, K}, false, kPlain};
+constexpr ModeRule kKeyboardWave{{I, O, O, O, I, I, I, O}, false, kPlain};
 
 constexpr Row kKeyboardRows[] = {
-    {0, kKeyboardAll},
-    {1, kKeyboardAll},
-    {2, kKeyboardAll},
-    {20, kKeyboardAll},
-    {23, kKeyboardAll},
-    {3, {{I, O, O, O, I, I, O, K}, true, kNoColour}},
-    {4, {{I, O, I, I, I, I, O, K}, true, kPlain}},
-    {5, {{I, I, I, I, I, O, O, K}, true, kPlain}},
-    {6, kKeyboardNoDirection},
-    {7, kKeyboardNoDirection},
-    {8, kKeyboardNoDirection},
-    {9, kKeyboardNoDirection},
-    {12, kKeyboardNoDirection},
-    {13, kKeyboardNoDirection},
-    {14, kKeyboardNoDirection},
-    {21, kKeyboardNoDirection},
-    {24, kKeyboardNoDirection},
-    {10, {{I, O, O, O, I, I, O, K}, false, kNoColour}},
-    {11, {{I, O, O, O, I, I, K, K}, false, kPlain}},
-    {15, {{I, I, I, I, I, O, O, K}, false, kPlain}},
-    {16, {{I, O, O, O, I, I, O, K}, false, kSecondMode}},
-    {17, {{I, O, O, O, I, O, K, K}, false, kNoColour}},
-    {19, {{I, O, I, I, I, O, O, K}, false, kCustom}},
-    {26, {{I, O, O, O, I, I, O, K}, false, kPlain}},
-    {27, {{I, O, O, O, O, O, O, K}, true, kPlain}},
-    {28, {{I, I, I, I, I, O, K, K}, false, kAudioMode}},
-    {29, {{I, O, O, O, I, O, O, K}, false, kNoColour}},
+    {0, {{I, O, I, I, I, O, O, I}, true, kPlain}},
+    {1, {{I, O, I, I, I, I, O, I}, true, kPlain}},
+    {2, kKeyboardWave},
+    {3, {{I, O, O, O, I, I, O, O}, true, kPlain}},
+    {4, {{I, O, O, O, O, O, O, O}, true, kPlain}},
+    {kKeyboardPerKeyMode, {{I, O, I, I, I, O, O, I}, false, kPerKey}},
+    {6, kKeyboardWave},
 };
+constexpr ModeRule kKeyboardOther{{I, O, O, O, O, O, O, O}, false, kPlain};
 
 template <std::size_t N>
 ModeRule findRule(const Row (&rows)[N], int mode, const ModeRule& other)
@@ -127,15 +105,15 @@ ModeRule findRule(const Row (&rows)[N], int mode, const ModeRule& other)
     return row == std::end(rows) ? other : row->rule;
 }
 
-// Device mode per common effect, by column: keyboard, mouse, mouse pad, headset; kNoMode where
-// the kind has no such effect (the pad and the headset do not blink).
+// Device mode per common effect, by column: keyboard, mouse, mouse pad, headset, each by its own
+// list; kNoMode where the kind has no such effect (only the mouse blinks).
 constexpr int kNoMode = -1;
 constexpr int kEffectModes[kCommonEffectCount][4] = {
-    {5, 1, 1, 1},               // breathing
-    {6, 0, 0, 0},               // steady
-    {23, 8, kNoMode, kNoMode},  // blink
-    {4, 3, 3, 2},               // colour cycle
-    {28, 6, 4, 3},              // off
+    {1, 1, 1, 1},                     // breathing
+    {0, 0, 0, 0},                     // steady
+    {kNoMode, 8, kNoMode, kNoMode},   // blink
+    {3, 3, 3, 2},                     // colour cycle
+    {4, 6, 4, 3},                     // off
 };
 
 }  // namespace
@@ -145,7 +123,7 @@ ModeRule modeRule(int kind, int mode)
     switch (kind) {
     case kKindKeyboard:
     case kKindKeyboardReceiver:
-        return findRule(kKeyboardRows, mode, kKeyboardOff);
+        return findRule(kKeyboardRows, mode, kKeyboardOther);
     case kKindMouse:
     case kKindMouseReceiver:
         return findRule(kMouseRows, mode, kMouseOther);

@@ -57,6 +57,8 @@ struct ModeRule {
 
 // The mode after the fixed ones: the custom effect list the lighting record's "CustomGroup" names.
 inline constexpr int kCustomMode = 11;
+// The keyboard's per-key mode, where the colour paints keys and "CustomGroup" names the colours.
+inline constexpr int kKeyboardPerKeyMode = 5;
 
 // The device kinds the editor knows; other kinds use the light strip's rules.
 inline constexpr int kKindKeyboard = 1;

@@ -8,6 +8,7 @@
 #include "pages/keyboard_layout_view.h"
 #include "profiles/macro_library.h"
 #include "ui/device_profile.h"
+#include "ui/light_control.h"
 
 namespace kestrion {
 namespace {
@@ -48,6 +49,7 @@ KeyboardView::KeyboardView(CQuellonKeyboardDevice& keyboard, QWidget* parent)
 void KeyboardView::initPage()
 {
     bindLightEditor();
+    bindPaint();
     bindProfileSelector();
     bindProfileTabs();
     bindLayoutView();
@@ -56,6 +58,15 @@ void KeyboardView::initPage()
     showProfile();
     reloadKeyEditor();
     showFrame();
+}
+
+void KeyboardView::bindPaint()
+{
+    ui::CLightControlUI* editor = lightEditor();
+    if (!editor)
+        return;
+    editor->showPaint(m_keyboard.paintLit());
+    connect(editor, &ui::CLightControlUI::paintChosen, &m_keyboard, &CQuellonKeyboardDevice::setPaintLit);
 }
 
 // The page opens on its lighting tab.

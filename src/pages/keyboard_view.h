@@ -40,6 +40,7 @@ protected:
     void showFrame() override;
 
 private:
+    void bindPaint();
     void bindProfileTabs();
     void bindLayoutView();
     void bindKeyEditor();

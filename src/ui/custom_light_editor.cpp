@@ -18,7 +18,7 @@ namespace kestrion::ui {
 namespace {
 
 constexpr const char* kGroup = "light_custom_group";
-constexpr const char* kListChoice = "light_combo_custommodeSelect";
+constexpr const char* kListChoice = "light_custom_list_combo";
 constexpr const char* kName = "light_custom_name_edit";
 constexpr const char* kNew = "light_custom_new_btn";
 constexpr const char* kRename = "light_custom_rename_btn";

@@ -34,6 +34,9 @@ constexpr const char* kLeft = "deng_FXL_check";
 constexpr const char* kRight = "deng_FXR_check";
 constexpr const char* kSame = "deng_same_mode";
 constexpr const char* kEffectNote = "light_effect_note";
+constexpr const char* kKeyColourGroups = "light_combo_custommodeSelect";
+constexpr const char* kPaintLit = "custom_bright_color_btn";
+constexpr const char* kPaintOff = "custom_off_color_btn";
 constexpr qreal kDisabledOpacity = 0.35;
 constexpr const char* kPresetPrefix = "color_option_";
 // Preset buttons carry their colour in this property; their style sheet paints it.
@@ -166,6 +169,7 @@ void CLightControlUI::bindControls()
         });
     }
     bindCustomLists();
+    bindKeyColours();
     bindAudioControls();
 }
 
@@ -410,6 +414,30 @@ void CLightControlUI::bindCustomLists()
     });
 }
 
+// The keyboard's saved sets of key colours, and the paint its per-key mode puts on a clicked key.
+void CLightControlUI::bindKeyColours()
+{
+    m_keyColourGroups = find<QComboBox>(kKeyColourGroups);
+    m_paintLit = find<QAbstractButton>(kPaintLit);
+    m_paintOff = find<QAbstractButton>(kPaintOff);
+    if (m_keyColourGroups) {
+        connect(m_keyColourGroups, &QComboBox::activated, this, [this](int group) {
+            m_light.customGroup = static_cast<std::uint8_t>(std::max(group, 0));
+            changed();
+        });
+    }
+    if (m_paintLit)
+        connect(m_paintLit, &QAbstractButton::clicked, this, [this] { emit paintChosen(true); });
+    if (m_paintOff)
+        connect(m_paintOff, &QAbstractButton::clicked, this, [this] { emit paintChosen(false); });
+}
+
+void CLightControlUI::showPaint(bool lit)
+{
+    if (QAbstractButton* chosen = lit ? m_paintLit : m_paintOff)
+        chosen->setChecked(true);
+}
+
 void CLightControlUI::setCustomLists(CustomLightLists* lists, Asker ask,
                                      std::function<void(const QString&)> notice)
 {
@@ -549,6 +577,8 @@ void CLightControlUI::showLight(const LightInfo& light)
         m_left->setChecked(light.direction != 0);
     if (m_right)
         m_right->setChecked(light.direction == 0);
+    if (m_keyColourGroups)
+        m_keyColourGroups->setCurrentIndex(light.customGroup < m_keyColourGroups->count() ? light.customGroup : -1);
     m_showing = false;
     if (m_custom)
         m_custom->showGroup(light.customGroup);

@@ -62,6 +62,9 @@ public:
     void setCustomLists(CustomLightLists* lists, Asker ask,
                         std::function<void(const QString&)> notice);
 
+    // Keyboards: which paint the per-key mode's paint buttons show as chosen.
+    void showPaint(bool lit);
+
     // The music light's controls show only for a device that plays it.
     void offerAudioLight(bool offered);
     // The music light: shows a record, the colour being edited (foreground when its
@@ -84,6 +87,8 @@ signals:
     void audioLightChanged(const AudioLightInfo& light);
     // The user moved a slider of the companion's colour: component 0 red, 1 green, 2 blue.
     void companionColourChanged(int component, int value);
+    // Keyboards: what a click on a key paints in the per-key mode, its colour (lit) or dark.
+    void paintChosen(bool lit);
 
 private:
     void bindControls();
@@ -98,6 +103,7 @@ private:
     void setDirection(bool left);
     void changed();
     void bindCustomLists();
+    void bindKeyColours();
     void offerCustomMode();
     void chooseCustomList(int group);
     void followRemovedList(int removed);
@@ -128,6 +134,9 @@ private:
     QAbstractButton* m_left = nullptr;
     QAbstractButton* m_right = nullptr;
     QWidget* m_same = nullptr;
+    QComboBox* m_keyColourGroups = nullptr;
+    QAbstractButton* m_paintLit = nullptr;
+    QAbstractButton* m_paintOff = nullptr;
     CCustomLightEditor* m_custom = nullptr;
     bool m_customOffered = false;
     LightInfo m_light{};

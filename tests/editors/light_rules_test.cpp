@@ -78,16 +78,18 @@ struct KeyboardCase {
 
 TEST(LightRules, KeyboardModesSetTheirGroupsAndLayouts)
 {
+    // By the keyboard's own list: static, breathing, wave, spectrum, off, per-key colours, live
+    // wave; the seven colours are never offered, the custom groups only with the per-key colours.
     const KeyboardCase cases[] = {
-        {0, {I, I, I, I, I, K, K}, false, {}},
-        {3, {O, O, O, I, I, O, K}, true, {true, false, false, false, false}},
-        {4, {O, I, I, I, I, O, K}, true, {}},
-        {16, {O, O, O, I, I, O, K}, false, {false, false, true, false, false}},
-        {19, {O, I, I, I, O, O, K}, false, {false, true, false, false, true}},
-        {27, {O, O, O, O, O, O, K}, true, {}},
-        {28, {I, I, I, I, O, K, K}, false, {false, false, false, true, true}},
-        {22, {O, O, O, O, O, O, K}, false, {}},
-        {99, {O, O, O, O, O, O, K}, false, {}},
+        {0, {O, I, I, I, O, O, I}, true, {}},
+        {1, {O, I, I, I, I, O, I}, true, {}},
+        {2, {O, O, O, I, I, I, O}, false, {}},
+        {3, {O, O, O, I, I, O, O}, true, {}},
+        {4, {O, O, O, O, O, O, O}, true, {}},
+        {5, {O, I, I, I, O, O, I}, false, {false, true, false, false, true}},
+        {6, {O, O, O, I, I, I, O}, false, {}},
+        {7, {O, O, O, O, O, O, O}, false, {}},
+        {99, {O, O, O, O, O, O, O}, false, {}},
     };
     for (const KeyboardCase& c : cases) {
         for (const int kind : {kKindKeyboard, kKindKeyboardReceiver}) {
@@ -127,7 +129,7 @@ TEST(LightRules, SameLightingTranslatesTheModeAndCopiesTheLook)
     EXPECT_EQ(padLight->red, 10);
     EXPECT_EQ(padLight->blue, 30);
     EXPECT_EQ(padLight->customGroup, 7);
-    EXPECT_EQ(sameLightingFor(mouse, kKindMouse, pad, kKindKeyboard)->mode, 4);
+    EXPECT_EQ(sameLightingFor(mouse, kKindMouse, pad, kKindKeyboard)->mode, 3);
     EXPECT_EQ(sameLightingFor(mouse, kKindMouse, pad, kKindHeadset)->mode, 2);
 
     // Mouse mode 2 (wave) has no common effect; kind 5 has no column.
@@ -135,16 +137,19 @@ TEST(LightRules, SameLightingTranslatesTheModeAndCopiesTheLook)
     EXPECT_FALSE(sameLightingFor(mouse, kKindMouse, pad, kKindMousePad));
     mouse.mode = 6;
     EXPECT_FALSE(sameLightingFor(mouse, kKindMouse, pad, kKindFive));
-    EXPECT_EQ(sameLightingFor(mouse, kKindMouse, pad, kKindKeyboard)->mode, 28);
+    EXPECT_EQ(sameLightingFor(mouse, kKindMouse, pad, kKindKeyboard)->mode, 4);
     EXPECT_EQ(sameLightingFor(mouse, kKindMouse, pad, kKindMousePad)->mode, 4);
     EXPECT_EQ(sameLightingFor(mouse, kKindMouse, pad, kKindHeadset)->mode, 3);
-    // The mouse's blink has no match on the pad or the headset; their breathing is the mouse's.
+    // The mouse's blink has no match elsewhere; the others' breathing is the mouse's.
     mouse.mode = 8;
     EXPECT_FALSE(sameLightingFor(mouse, kKindMouse, pad, kKindMousePad));
     EXPECT_FALSE(sameLightingFor(mouse, kKindMouse, pad, kKindHeadset));
+    EXPECT_FALSE(sameLightingFor(mouse, kKindMouse, pad, kKindKeyboard));
     pad.mode = 1;
     EXPECT_EQ(sameLightingFor(pad, kKindMousePad, mouse, kKindMouse)->mode, 1);
     EXPECT_EQ(sameLightingFor(pad, kKindMousePad, mouse, kKindHeadset)->mode, 1);
+    EXPECT_EQ(sameLightingFor(pad, kKindKeyboard, mouse, kKindMouse)->mode, 1);
+    EXPECT_EQ(sameLightingFor(pad, kKindMousePad, mouse, kKindKeyboard)->mode, 1);
 }
 
 TEST(LightRules, ColourComponentsFromText)

@@ -1,12 +1,14 @@
 // The keyboard's page over the in-process simulator: real sockets, real threads, real skin.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -214,6 +216,54 @@ TEST_F(KeyboardDevicePage, PerKeyModeStreamsTheLightTableAndAClickedKeyTakesTheC
     EXPECT_EQ(std::count(sent.begin(), sent.end(), kStreamFrame), 0) << "the keyboard's own modes stream nothing";
     ASSERT_TRUE(sim.readMemory(devsim::Product::Keyboard, devsim::Area::LightTable, 512 + 3, 3, table));
     EXPECT_EQ(table, (std::vector<std::uint8_t>{0x40, 0x80, 0xFF})) << "keys are painted in the per-key mode only";
+}
+
+// In the per-key mode the paint buttons choose what a clicked key takes, the chosen colour set
+// keeps the keys' colours in the profile, and choosing another set puts its colours on the keyboard.
+TEST_F(KeyboardDevicePage, PaintAndColourSetsReachTheKeyboardsLightTable)
+{
+    device.runSelectorTimer(kTimerFirstRead);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(settings(kProfile, 1)[0], 0) << "the light table below is the first profile's";
+    LightInfo light = device.profile().GetLightInfo();
+    light.mode = kHostColour;
+    light.red = 200;
+    light.green = 0;
+    light.blue = 100;
+    view->lightEditor()->showLight(light);
+    device.applyLight(light);
+    ASSERT_TRUE(settle());
+    KeyboardLayoutView* drawn = view->layoutView();
+    drawn->resize(600, 180);
+    const auto clickKey = [&](int slot) {
+        QTest::mouseClick(drawn, Qt::LeftButton, {}, drawn->keyRect(static_cast<std::size_t>(slot)).center().toPoint());
+        return settle();
+    };
+    const auto tableOnKeyboard = [&] {
+        std::vector<std::uint8_t> table;
+        sim.readMemory(devsim::Product::Keyboard, devsim::Area::LightTable, 0, 6, table);
+        return table;
+    };
+    auto* editor = view->lightEditor();
+    editor->findChild<QAbstractButton*>("custom_off_color_btn")->click();
+    ASSERT_TRUE(clickKey(0));
+    editor->findChild<QAbstractButton*>("custom_bright_color_btn")->click();
+    ASSERT_TRUE(clickKey(1));
+    EXPECT_EQ(tableOnKeyboard(), (std::vector<std::uint8_t>{0, 0, 0, 200, 0, 100}));
+    const std::vector<LightColor> kept = device.profile().GetCustomLightColors(0, 2);
+    EXPECT_EQ((std::array<int, 3>{kept[1].red, kept[1].green, kept[1].blue}), (std::array<int, 3>{200, 0, 100}));
+
+    auto* sets = editor->findChild<QComboBox*>("light_combo_custommodeSelect");
+    ASSERT_TRUE(sets && sets->isVisibleTo(editor));
+    sets->setCurrentIndex(2);
+    emit sets->activated(2);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(settings(kCustomGroup, 1)[0], 2);
+    EXPECT_EQ(tableOnKeyboard(), std::vector<std::uint8_t>(6, 0)) << "a new set starts dark";
+    sets->setCurrentIndex(0);
+    emit sets->activated(0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(tableOnKeyboard(), (std::vector<std::uint8_t>{0, 0, 0, 200, 0, 100}));
 }
 
 // As the user does it: the first read after arrival, then the page's own lighting controls.

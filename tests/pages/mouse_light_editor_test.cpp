@@ -240,7 +240,7 @@ TEST_F(LightEditorPage, CustomListsAreKeptChosenAndPlayed)
     EXPECT_EQ(stored.effects(0)[0].red, 255);
     EXPECT_EQ(stored.effects(0)[0].time, 1000);
 
-    auto* lists = control<QComboBox>("light_combo_custommodeSelect");
+    auto* lists = control<QComboBox>("light_custom_list_combo");
     lists->setCurrentIndex(0);
     emit lists->activated(0);
     EXPECT_EQ(device.profile().GetLightInfo().customGroup, 0);

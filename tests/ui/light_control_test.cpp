@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QComboBox>
 #include <QSignalSpy>
 
 #include "ui/light_control.h"
@@ -46,13 +48,43 @@ TEST_F(LightControlTest, SameLightingShowsOnlyWhenOfferedAndTheModeHasIt)
     EXPECT_FALSE(shown("deng_same_mode"));
 }
 
-TEST_F(LightControlTest, KeyboardModesShowTheirLayouts)
+// The keyboard's per-key colours show its colour sets and paint buttons instead of the speed; a set
+// chosen is the record's "CustomGroup", a paint button tells which paint a key click puts on.
+TEST_F(LightControlTest, KeyboardPerKeyColoursOfferTheSetsAndThePaint)
 {
     editor->setDeviceKind(1);
-    showMode(16);
+    LightInfo light{};
+    light.mode = 5;
+    light.customGroup = 2;
+    editor->showLight(light);
     EXPECT_FALSE(shown("deng_speed_layout"));
+    ASSERT_TRUE(shown("lightcustom_layout"));
+    auto* sets = editor->findChild<QComboBox*>("light_combo_custommodeSelect");
+    ASSERT_NE(sets, nullptr);
+    EXPECT_EQ(sets->currentIndex(), 2);
+
+    QSignalSpy changed(editor.get(), &ui::CLightControlUI::lightChanged);
+    sets->setCurrentIndex(4);
+    emit sets->activated(4);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.takeFirst().at(0).value<LightInfo>().customGroup, 4);
+
+    QSignalSpy paint(editor.get(), &ui::CLightControlUI::paintChosen);
+    editor->findChild<QAbstractButton*>("custom_off_color_btn")->click();
+    editor->findChild<QAbstractButton*>("custom_bright_color_btn")->click();
+    ASSERT_EQ(paint.count(), 2);
+    EXPECT_FALSE(paint.at(0).at(0).toBool());
+    EXPECT_TRUE(paint.at(1).at(0).toBool());
+    editor->showPaint(false);
+    EXPECT_TRUE(editor->findChild<QAbstractButton*>("custom_off_color_btn")->isChecked());
+
     showMode(0);
     EXPECT_TRUE(shown("deng_speed_layout"));
+    EXPECT_FALSE(shown("lightcustom_layout"));
+    // Other devices never show the keyboard's sets.
+    editor->setDeviceKind(2);
+    showMode(5);
+    EXPECT_FALSE(shown("lightcustom_layout"));
 }
 
 // Showing a record raises nothing; a user's change raises the edited record.

@@ -19,7 +19,7 @@ using test::Application;
 using test::waitFor;
 
 // The keyboard's mode list: wave at 2, the live wave at 6 (code 30).
-constexpr int kWave = 2;
+constexpr int kBreathing = 1;
 constexpr int kLiveWave = 6;
 
 CQuellonKeyboardDevice* keyboardOf(const CMainWnd& window)
@@ -68,8 +68,8 @@ TEST_F(Application, KeyboardBesideTheMouseTakesItsLightingStreamsLiveModesAndLea
     ASSERT_TRUE(waitFor([&] { return window.selectedDevice() == keyboard; }));
     ASSERT_TRUE(keyboardPage->lightEditor() && keyboardPage->lightEditor()->isVisible());
 
-    // The wave in the user's red: the whole page of the active profile in the keyboard.
-    chooseMode(*keyboardPage, kWave);
+    // Breathing in the user's red: the whole page of the active profile in the keyboard.
+    chooseMode(*keyboardPage, kBreathing);
     auto* red = keyboardPage->lightEditor()->findChild<QLineEdit*>("deng_edit_R");
     red->setFocus();
     red->selectAll();
@@ -79,7 +79,7 @@ TEST_F(Application, KeyboardBesideTheMouseTakesItsLightingStreamsLiveModesAndLea
     const KeyboardSettings settings{keyboard->profile().GetLightInfo(), keyboard->profile().GetSystemStages()};
     const KeyboardPage expected = encodeKeyboardPage(settings, 0, keyboard->modeCodes(), keyboard->pageImage());
     EXPECT_EQ(sim.dump("settings", 0, keyboard_page::kSize, "keyboard"), std::vector<int>(expected.begin(), expected.end()));
-    EXPECT_EQ(expected[keyboard_page::kMode], kWave);
+    EXPECT_EQ(expected[keyboard_page::kMode], kBreathing);
 
     // The live wave: the keyboard keeps its own mode, the tool streams the frames.
     chooseMode(*keyboardPage, kLiveWave);

@@ -12,6 +12,7 @@
 
 #include "devices/hs6533_device.h"
 #include "devices/keyboard_device.h"
+#include "devices/keyboard_settings.h"
 #include "devices/mouse_pad_device.h"
 #include "shell/main_window/window_fixture.h"
 #include "ui/device_key_button.h"
@@ -157,15 +158,21 @@ TEST_F(Application, HeadsetLightsTheToolDrivesGoOnWhileTheWindowIsAway)
         << whenHidden << " then " << headsetReports(sim);
 }
 
-TEST_F(Application, SameLightingFromTheMouseReachesThePadAndTheHeadset)
+TEST_F(Application, SameLightingFromTheMouseReachesThePadTheHeadsetAndTheKeyboard)
 {
     ASSERT_TRUE(start());
+    sim.command("keyboard-product 0000");
     sim.command("plug cable,pad,headset");
+    sim.command("plug keyboard");
     ASSERT_TRUE(mouseOnline(true));
-    ASSERT_TRUE(waitFor([&] { return padOf(window) && deviceOf<CQuellonHS6533Device>(window); }, 3000));
+    ASSERT_TRUE(waitFor([&] {
+        return padOf(window) && deviceOf<CQuellonHS6533Device>(window) && deviceOf<CQuellonKeyboardDevice>(window);
+    }, 3000));
     CQuellonMousePadDevice* pad = padOf(window);
     auto* headset = deviceOf<CQuellonHS6533Device>(window);
+    auto* keyboard = deviceOf<CQuellonKeyboardDevice>(window);
     ASSERT_TRUE(profileRead(*pad) && profileRead(*headset));
+    ASSERT_TRUE(waitFor([&] { return keyboard->keySlots() > 0 && !keyboard->hasDeviceWork(); }, 10000));
     ASSERT_TRUE(waitFor([&] { return !window.mouse()->hasDeviceWork(); }, 5000));
 
     // The mouse steady in one colour.
@@ -193,6 +200,12 @@ TEST_F(Application, SameLightingFromTheMouseReachesThePadAndTheHeadset)
     }
     EXPECT_EQ(pad->lightRecord()->red, 17);
     EXPECT_EQ(headset->lightRecord()->blue, 51);
+    // The keyboard's spectrum, by its own list, in the active profile's page.
+    constexpr int kSpectrumCode = 3;
+    EXPECT_TRUE(waitFor([&] {
+        return sim.dump("settings", keyboard_page::kMode, 1, "keyboard") == std::vector<int>{kSpectrumCode}
+               && sim.dump("settings", keyboard_page::kRed, 3, "keyboard") == std::vector<int>{17, 34, 51};
+    }, 3000));
 }
 
 // Synchronised lighting, once two devices take part, lights every device online alike, the keyboard
