@@ -83,7 +83,7 @@ constexpr ModeRule kFiveOther{{I, O, O, O, O, O, K, O}, std::nullopt};
 // 1 breathing, 2 wave, 3 spectrum, 4 off, 5 per-key colours (the colour paints keys, the custom
 // groups and paint buttons show), 6 live wave. No keyboard effect uses the seven colours.
 constexpr KeyboardLayouts kPlain{};
-constexpr KeyboardLayouts kPerKey{false, true, false, false, true};
+constexpr KeyboardLayouts kPerKey{false, true};
 
 constexpr ModeRule kKeyboardWave{{I, O, O, O, I, I, I, O}, false, kPlain};
 

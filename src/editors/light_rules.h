@@ -34,18 +34,12 @@ enum class GroupState : std::int8_t { Keep = -1, Off = 0, On = 1 };
 
 // What keyboards show besides the groups; every mode starts from these defaults.
 struct KeyboardLayouts {
-    bool speedShown = true;        // "deng_speed_layout"
-    bool customShown = false;      // "lightcustom_layout"
-    bool secondModeShown = false;  // "light_combo_ZZCCmodeSelectLayout"
-    bool audioModeShown = false;   // "light_combo_AudiomodeSelectLayout"
-    bool colourEnabled = true;     // "light_color_layout"
+    bool speedShown = true;    // "deng_speed_layout"
+    bool customShown = false;  // "lightcustom_layout"
 };
 
 inline constexpr const char* kSpeedLayout = "deng_speed_layout";
 inline constexpr const char* kCustomLayout = "lightcustom_layout";
-inline constexpr const char* kSecondModeLayout = "light_combo_ZZCCmodeSelectLayout";
-inline constexpr const char* kAudioModeLayout = "light_combo_AudiomodeSelectLayout";
-inline constexpr const char* kLightColourLayout = "light_color_layout";
 
 struct ModeRule {
     std::array<GroupState, kGroupCount> groups;

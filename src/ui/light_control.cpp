@@ -627,15 +627,11 @@ void CLightControlUI::applyKeyboardLayouts(const lighting_editor::KeyboardLayout
     const std::pair<const char*, bool> shown[] = {
         {rules::kSpeedLayout, layouts.speedShown},
         {rules::kCustomLayout, layouts.customShown},
-        {rules::kSecondModeLayout, layouts.secondModeShown},
-        {rules::kAudioModeLayout, layouts.audioModeShown},
     };
     for (const auto& [name, visible] : shown) {
         if (auto* layout = find<QWidget>(name))
             layout->setVisible(visible);
     }
-    if (auto* colour = find<QWidget>(rules::kLightColourLayout))
-        colour->setEnabled(layouts.colourEnabled);
 }
 
 // A chosen colour replaces the seven colours.

@@ -86,7 +86,7 @@ TEST(LightRules, KeyboardModesSetTheirGroupsAndLayouts)
         {2, {O, O, O, I, I, I, O}, false, {}},
         {3, {O, O, O, I, I, O, O}, true, {}},
         {4, {O, O, O, O, O, O, O}, true, {}},
-        {5, {O, I, I, I, O, O, I}, false, {false, true, false, false, true}},
+        {5, {O, I, I, I, O, O, I}, false, {false, true}},
         {6, {O, O, O, I, I, I, O}, false, {}},
         {7, {O, O, O, O, O, O, O}, false, {}},
         {99, {O, O, O, O, O, O, O}, false, {}},
@@ -101,9 +101,6 @@ TEST(LightRules, KeyboardModesSetTheirGroupsAndLayouts)
             ASSERT_TRUE(rule.keyboard);
             EXPECT_EQ(rule.keyboard->speedShown, c.layouts.speedShown);
             EXPECT_EQ(rule.keyboard->customShown, c.layouts.customShown);
-            EXPECT_EQ(rule.keyboard->secondModeShown, c.layouts.secondModeShown);
-            EXPECT_EQ(rule.keyboard->audioModeShown, c.layouts.audioModeShown);
-            EXPECT_EQ(rule.keyboard->colourEnabled, c.layouts.colourEnabled);
         }
     }
     EXPECT_FALSE(modeRule(kKindMouse, 0).keyboard);
