@@ -61,6 +61,15 @@ run() {
   wait "$pid" 2>/dev/null || true
 }
 
+# A tray host, when one is installed, so that --tray hides the window; without one it is minimised.
+if command -v trayer >/dev/null; then
+  trayer --edge top --widthtype request >/dev/null 2>&1 &
+  pids+=($!)
+  sleep 1
+  echo "tray host: trayer"
+else
+  echo "no tray host (install trayer): --tray leaves the window minimised"
+fi
 run tray --tray
 tray=$share
 run shown
