@@ -14,8 +14,8 @@ packages=(
   libjsoncpp-dev libevdev-dev libudev-dev
   libasound2-dev libpulse-dev alsa-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-tools-dev libqt6uitools6 libqt6opengl6-dev qt6-l10n-tools libgl-dev
-  xvfb xauth dbus xdotool python3
+  qt6-base-dev qt6-tools-dev libqt6uitools6 libqt6opengl6-dev qt6-l10n-tools libgl-dev qt6-wayland
+  xvfb xauth dbus xdotool weston python3
   fonts-wqy-microhei
   dpkg-dev desktop-file-utils appstream
 )

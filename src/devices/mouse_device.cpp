@@ -135,7 +135,7 @@ void CQuellonMouseDevice::showReadPage(const SettingsPage& page, std::uint8_t pr
     if (m_writeJobs > 0)
         return;
     if (m_pending == Pending::None)
-        storeSettingsPage(m_record, page, profile, m_modeCodes);
+        takeReadPage(page, profile);
     else if (m_pendingFromLastRun)
         offerPendingFromLastRun(page, profile);
     else
@@ -150,7 +150,7 @@ void CQuellonMouseDevice::offerPendingFromLastRun(const SettingsPage& page, std:
     m_pendingFromLastRun = false;
     const auto takeTheMouses = [this, page, profile] {
         showPending(Pending::None);
-        storeSettingsPage(m_record, page, profile, m_modeCodes);
+        takeReadPage(page, profile);
     };
     if (m_pending != Pending::Profile && encodeRecordPage(m_record, page[0]) == page) {
         takeTheMouses();
@@ -167,6 +167,16 @@ void CQuellonMouseDevice::offerPendingFromLastRun(const SettingsPage& page, std:
         announceProfile();
         loadLightingPreview();
     });
+}
+
+// The mouse leads for what it is master of and the profile for the rest: a mouse that holds
+// other DPI stages (a first connection, another program) gets the profile's at once, so the page,
+// the profile and the mouse agree.
+void CQuellonMouseDevice::takeReadPage(const SettingsPage& page, std::uint8_t profile)
+{
+    storeSettingsPage(m_record, page, profile, m_modeCodes);
+    if (!holdsProfileValues(page, encodeRecordPage(m_record, page[0])))
+        writeSettingsToDevice();
 }
 
 void CQuellonMouseDevice::restorePending()

@@ -174,6 +174,7 @@ private:
 
     void showReadPage(const SettingsPage& page, std::uint8_t profile);
     void offerPendingFromLastRun(const SettingsPage& page, std::uint8_t profile);
+    void takeReadPage(const SettingsPage& page, std::uint8_t profile);
     void writePending();
     void restorePending();
     void rememberPending();

@@ -203,4 +203,13 @@ SettingsPage encodeSettingsPage(const MouseSettingsValues& values, std::uint8_t 
     return bytes;
 }
 
+bool holdsProfileValues(const SettingsPage& read, const SettingsPage& fromRecord)
+{
+    const auto same = [&](std::size_t first, std::size_t end) {
+        return std::equal(read.begin() + first, read.begin() + end, fromRecord.begin() + first);
+    };
+    return same(page::kEffectVariant, page::kEffectVariant + 1) && same(page::kFirstStage, page::kBleSleep1)
+           && same(page::kSilentAltitude, page::kSilentAltitude + 1);
+}
+
 }  // namespace kestrion

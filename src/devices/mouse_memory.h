@@ -60,4 +60,8 @@ void decodeSettingsPage(SettingsPage& page, std::uint8_t activeProfile, const st
 // The page to write for the given values; byte 0 is the caller's.
 SettingsPage encodeSettingsPage(const MouseSettingsValues& values, std::uint8_t byte0);
 
+// True when a page read from the device holds the values the profile is master of (the effect
+// variant, the DPI stages, the lift-off distance) as the page encoded from the record has them.
+bool holdsProfileValues(const SettingsPage& read, const SettingsPage& fromRecord);
+
 }  // namespace kestrion

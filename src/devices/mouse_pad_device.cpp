@@ -83,7 +83,9 @@ void CQuellonMousePadDevice::prepare()
 }
 
 // Worker. The page is read here too: a write carries the bytes the tool does not edit, and
-// before any read it would set them to zero on the pad.
+// before any read it would set them to zero on the pad. The profile leads the lighting: a pad
+// that holds another (a first connection) is given the profile's at once, so page, profile and
+// pad agree.
 CQuellonUSBDevice::UiStep CQuellonMousePadDevice::readAllOnWorker()
 {
     std::array<std::uint8_t, pad_page::kInfoLength> info{};
@@ -99,6 +101,8 @@ CQuellonUSBDevice::UiStep CQuellonMousePadDevice::readAllOnWorker()
         loadProfile();
         announceProfile();
         loadLightingPreview();
+        if (pageRead && m_page != page)
+            writeSettingsPage(m_page[pad_page::kProfile]);
         startLighting();
         armKeepAlive();
     };

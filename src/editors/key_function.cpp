@@ -341,21 +341,28 @@ void showKeyCode(KeyPageState& s, KeyCode code, KeyCode defaults, int macroCount
     }
 }
 
-std::optional<CapturedKey> captureKey(int scanCodeRow, int selectedModifier, KeyCode current)
+int modifierOptionOfRow(int scanCodeRow)
+{
+    if (scanCodeRow < 0 || scanCodeRow >= static_cast<int>(kModifierRows))
+        return -1;
+    // Left and right keys of a kind give the same option.
+    const int i = scanCodeRow + 1;
+    return i % kModifierOptions + i / kModifierOptions;
+}
+
+std::optional<CapturedKey> captureKey(int scanCodeRow, int modifier, KeyCode current)
 {
     if (scanCodeRow < 0 || scanCodeRow >= static_cast<int>(kScanCodeRows))
         return std::nullopt;
     const KeyCodeRow& row = kKeyTable[static_cast<std::size_t>(scanCodeRow)];
     if (row.code.type != KeyType::Keyboard)
         return std::nullopt;
-    if (scanCodeRow < static_cast<int>(kModifierRows)) {
-        // Left and right keys of a kind select the same option.
-        const int i = scanCodeRow + 1;
+    if (const int option = modifierOptionOfRow(scanCodeRow); option >= 0) {
         current.p1 = row.code.p1;
-        return CapturedKey{i % kModifierOptions + i / kModifierOptions, "", current};
+        return CapturedKey{option, "", current};
     }
-    const int modifier = selectedModifier < 0 ? 0 : selectedModifier;
-    return CapturedKey{modifier, row.name, {KeyType::Keyboard, modifierBit(modifier), row.code.p2}};
+    const int held = modifier < 0 ? 0 : modifier;
+    return CapturedKey{held, row.name, {KeyType::Keyboard, modifierBit(held), row.code.p2}};
 }
 
 KeyFunctionLabel keyFunctionLabel(KeyCode code, const std::vector<std::string>& macroNames)

@@ -66,16 +66,22 @@ KeyCode readKeyCode(KeyPageState& state, KeyCode current, KeyCode defaults, int 
 void showKeyCode(KeyPageState& state, KeyCode code, KeyCode defaults, int macroCount, KeyCode& current);
 
 // The keyboard page's answer to a pressed key: the modifier option to select, the language id of
-// the key to show ("" clears it) and the new current code. nullopt: the key is ignored.
+// the key to show ("" clears it) and the new current code. nullopt: the key is ignored. A key
+// other than a modifier goes with `modifier` (the option the caller found for it, -1 or 0 for
+// none), whatever the page showed before.
 struct CapturedKey {
     int modifier;
     std::string keyText;
     KeyCode code;
 };
-std::optional<CapturedKey> captureKey(int scanCodeRow, int selectedModifier, KeyCode current);
+std::optional<CapturedKey> captureKey(int scanCodeRow, int modifier, KeyCode current);
 
 // Modifier bit of option 1..4 (Ctrl, Shift, Alt, Win, left side); 0 for no modifier.
 std::uint8_t modifierBit(int option);
+
+// The modifier option (1 Ctrl, 2 Shift, 3 Alt, 4 Win) of a modifier key's scan code row, left or
+// right; -1 for any other row.
+int modifierOptionOfRow(int scanCodeRow);
 
 // How the key list names a key's function.
 struct KeyFunctionLabel {

@@ -11,8 +11,8 @@ constexpr const char* kModifierPrefix = "key_ComBox_check_";
 constexpr const char* kFunctionCombo = "keyset_function_combo";
 constexpr const char* kRepeatCombo = "keyset_macro_over_combo";
 
-// Number edits whose value is applied when the user leaves them (or confirms with Enter).
-constexpr const char* kAppliedEdits[] = {
+// Number edits whose value is taken when the user leaves them (or confirms with Enter).
+constexpr const char* kNumberEdits[] = {
     "keyset_mouseswing_num_edit", "keyset_mouseswing_delay_edit",   "keyset_mouseswing_speed_edit",
     "keyset_mousewheel_num_edit", "keyset_mousewheel_delay_edit",   "keyset_mousewheel_speed_edit",
     "keyset_mousefire_interval_edit", "keyset_mousefire_num_edit", "keyset_macro_cycle_edit",
@@ -20,8 +20,8 @@ constexpr const char* kAppliedEdits[] = {
 
 }  // namespace
 
-KeyEditorRouter::KeyEditorRouter(std::span<const char* const> appliedCombos, Hooks hooks)
-    : m_appliedCombos(appliedCombos), m_hooks(std::move(hooks))
+KeyEditorRouter::KeyEditorRouter(std::span<const char* const> lists, Hooks hooks)
+    : m_lists(lists), m_hooks(std::move(hooks))
 {
 }
 
@@ -37,8 +37,8 @@ bool KeyEditorRouter::route(const QString& type, const QString& name)
         return routeList(name);
     if (type == QLatin1String("setfocus") || type == QLatin1String("killfocus"))
         return routeFocus(type == QLatin1String("setfocus"), name);
-    if (type == QLatin1String("return") && ui::isOneOf(name, kAppliedEdits)) {
-        m_hooks.apply();
+    if (type == QLatin1String("return") && ui::isOneOf(name, kNumberEdits)) {
+        m_hooks.edit();
         return true;
     }
     return false;
@@ -50,10 +50,9 @@ bool KeyEditorRouter::routeClick(const QString& name)
         m_hooks.apply();
     } else if (name == QLatin1String("key_butt_keydefalut")) {
         m_editor->showDefault();
-        m_hooks.markChanged(true);
+        m_hooks.edit();
     } else if (name == QLatin1String("key_butt_keycancel")) {
-        m_editor->showCurrent();
-        m_hooks.markChanged(false);
+        m_hooks.cancel();
     } else if (name == QLatin1String("key_butt_prosave")) {
         m_hooks.save();
     } else {
@@ -67,8 +66,8 @@ bool KeyEditorRouter::routeModifier(const QString& name)
     const ui::FamilyName family = ui::splitFamilyName(name);
     if (family.prefix != QLatin1String(kModifierPrefix))
         return false;
-    m_editor->selectModifier(family.index);
-    m_hooks.apply();
+    m_editor->modifierChosen(family.index);
+    m_hooks.edit();
     return true;
 }
 
@@ -78,9 +77,9 @@ bool KeyEditorRouter::routeList(const QString& name)
         m_editor->functionChosen();
     else if (name == QLatin1String(kRepeatCombo))
         m_editor->repeatChosen();
-    else if (!ui::isOneOf(name, m_appliedCombos))
+    else if (!ui::isOneOf(name, m_lists))
         return false;
-    m_hooks.apply();
+    m_hooks.edit();
     return true;
 }
 
@@ -90,8 +89,8 @@ bool KeyEditorRouter::routeFocus(bool focused, const QString& name)
         m_hooks.capture(focused);
         return true;
     }
-    if (!focused && ui::isOneOf(name, kAppliedEdits)) {
-        m_hooks.apply();
+    if (!focused && ui::isOneOf(name, kNumberEdits)) {
+        m_hooks.edit();
         return true;
     }
     return false;

@@ -10,15 +10,18 @@ namespace kestrion {
 class CKeySetControlUI;
 
 // The key editor's controls as the window reports them (clicks, choices, focus, Enter): which
-// ones change the edited key at once, which save it or take it back, which write the keys, and
-// the key edit that starts and stops the key capture. Shared by the pages that have a key editor.
+// ones change the editor's working copy of the key, which apply it or take it back, which write
+// the keys, and the key edit that starts and stops the key capture. Shared by the pages that have
+// a key editor.
 class KeyEditorRouter {
 public:
     struct Hooks {
-        // The editor's code into the edited key.
+        // A choice made in the editor: the page's code into the editor's working copy only.
+        std::function<void()> edit;
+        // Apply: the working copy into the edited key.
         std::function<void()> apply;
-        // Whether the editor shows a change not yet saved.
-        std::function<void(bool changed)> markChanged;
+        // Cancel: the key and the editor as they were when the editor opened on the key.
+        std::function<void()> cancel;
         // The keys to the device.
         std::function<void()> save;
         // The key edit took (true) or lost the focus.
@@ -27,8 +30,8 @@ public:
         std::function<bool(const QString& name)> otherClick;
     };
 
-    // `appliedCombos`: the lists whose choice changes the key at once on this page.
-    KeyEditorRouter(std::span<const char* const> appliedCombos, Hooks hooks);
+    // `lists`: the lists whose choice changes the working copy on this page.
+    KeyEditorRouter(std::span<const char* const> lists, Hooks hooks);
 
     void setEditor(CKeySetControlUI* editor) { m_editor = editor; }
     // Handles a notification of the key editor's controls; false for any other control.
@@ -40,7 +43,7 @@ private:
     bool routeList(const QString& name);
     bool routeFocus(bool focused, const QString& name);
 
-    std::span<const char* const> m_appliedCombos;
+    std::span<const char* const> m_lists;
     Hooks m_hooks;
     CKeySetControlUI* m_editor = nullptr;
 };

@@ -22,6 +22,10 @@ constexpr const char* kTextIdProperty = "textId";
 // Pages a keyboard has no use for.
 constexpr int kMouseOnlyPages[] = {KeyPage::Dpi, KeyPage::GunKey};
 
+// The Qt modifier of options 1..4 (Ctrl, Shift, Alt, Win).
+constexpr Qt::KeyboardModifier kOptionModifiers[] = {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier,
+                                                     Qt::MetaModifier};
+
 int selectedRow(const QComboBox* combo)
 {
     return combo ? combo->currentIndex() : -1;
@@ -49,6 +53,12 @@ KeyCode codeOf(const KeyRecord& record)
     return {record.type, record.param1, record.param2};
 }
 
+void setEnabledOf(QAbstractButton* button, bool enabled)
+{
+    if (button)
+        button->setEnabled(enabled);
+}
+
 }  // namespace
 
 CKeySetControlUI::CKeySetControlUI(QWidget* root, const ui::LanguageManager* language, QObject* parent)
@@ -56,6 +66,7 @@ CKeySetControlUI::CKeySetControlUI(QWidget* root, const ui::LanguageManager* lan
 {
     bindControls();
     setEditorShown(false);
+    showMacroNotice();
 }
 
 template <typename T>
@@ -93,9 +104,11 @@ void CKeySetControlUI::bindControls()
     m_macroCycles = find<QLineEdit>("keyset_macro_cycle_edit");
     m_gun = find<QComboBox>("keyset_gunkey_combo");
     m_shortcut = find<QComboBox>("keyset_combokey_combo");
-    m_saveButtons[0] = find<QAbstractButton>("key_butt_keysave");
-    m_saveButtons[1] = find<QAbstractButton>("key_butt_keycancel");
-    m_saveButtons[2] = find<QAbstractButton>("key_butt_prosave");
+    m_macroNotice = find<QWidget>("keyset_macro_none_label");
+    m_defaultButton = find<QAbstractButton>("key_butt_keydefalut");
+    m_applyButton = find<QAbstractButton>("key_butt_keysave");
+    m_cancelButton = find<QAbstractButton>("key_butt_keycancel");
+    m_saveButton = find<QAbstractButton>("key_butt_prosave");
 }
 
 void CKeySetControlUI::setDeviceKind(int kind)
@@ -116,6 +129,7 @@ void CKeySetControlUI::fillMacroList(const std::vector<QString>& names)
     for (const QString& name : names)
         addMacroItem(name);
     m_macro->setCurrentIndex(-1);
+    showMacroNotice();
 }
 
 void CKeySetControlUI::addMacroItem(const QString& name)
@@ -126,12 +140,14 @@ void CKeySetControlUI::addMacroItem(const QString& name)
     m_macro->addItem(name);
     m_macro->setItemData(row, name, Qt::ToolTipRole);
     m_macro->setItemData(row, QSize(0, kMacroItemHeight), Qt::SizeHintRole);
+    showMacroNotice();
 }
 
 void CKeySetControlUI::removeMacroItem(int index)
 {
     if (m_macro && index >= 0 && index < m_macro->count())
         m_macro->removeItem(index);
+    showMacroNotice();
 }
 
 void CKeySetControlUI::renameMacroItem(int index, const QString& name)
@@ -142,10 +158,15 @@ void CKeySetControlUI::renameMacroItem(int index, const QString& name)
     m_macro->setItemData(index, name, Qt::ToolTipRole);
 }
 
+// A code the page cannot show (a keyboard usage no key has) stays as it is until the user changes
+// the page.
 void CKeySetControlUI::loadEntry(const KeyEntry& entry)
 {
     m_entry = entry;
+    m_opened = entry;
+    m_presetModifier = -1;
     showCurrent();
+    m_entry.current = entry.current;
 }
 
 KeyEntry CKeySetControlUI::readEntry()
@@ -192,6 +213,8 @@ void CKeySetControlUI::switchToPage(int page)
 {
     const int item = functionItemOf(page);
     setEditorShown(item >= 0);
+    m_page = item >= 0 ? page : KeyPage::None;
+    showMacroNotice();
     if (item < 0)
         return;
     m_function->setCurrentIndex(item);
@@ -218,9 +241,30 @@ int CKeySetControlUI::shownPage() const
     return m_function->currentData().toInt();
 }
 
+// The page a code is shown on, as switchToPage settles it.
+int CKeySetControlUI::pageOf(KeyCode code) const
+{
+    KeyPageState state;
+    KeyCode current = code;
+    showKeyCode(state, code, codeOf(m_entry.defaults), macroCount(), current);
+    return functionItemOf(state.page) >= 0 ? state.page : KeyPage::None;
+}
+
 int CKeySetControlUI::macroCount() const
 {
     return m_macro ? m_macro->count() : 0;
+}
+
+bool CKeySetControlUI::canBuildCode() const
+{
+    return m_page != KeyPage::Macro || macroCount() > 0;
+}
+
+// The macro page of an empty library says what is missing rather than showing empty lists.
+void CKeySetControlUI::showMacroNotice()
+{
+    if (m_macroNotice)
+        m_macroNotice->setVisible(!canBuildCode());
 }
 
 KeyPageState CKeySetControlUI::pageState() const
@@ -296,6 +340,12 @@ int CKeySetControlUI::selectedModifier() const
     return -1;
 }
 
+void CKeySetControlUI::modifierChosen(int option)
+{
+    selectModifier(option);
+    m_presetModifier = keyText().isEmpty() ? option : -1;
+}
+
 void CKeySetControlUI::setKeyText(const QString& id)
 {
     if (!m_keyEdit)
@@ -317,12 +367,16 @@ QString CKeySetControlUI::keyText() const
     return m_keyEdit ? m_keyEdit->property(kTextIdProperty).toString() : QString();
 }
 
-void CKeySetControlUI::setSaveEnabled(bool enabled)
+void CKeySetControlUI::showButtons(const KeyRecord& stored, bool keysUnsaved)
 {
-    for (QAbstractButton* button : m_saveButtons) {
-        if (button)
-            button->setEnabled(enabled);
-    }
+    const KeyCode opened = codeOf(m_opened.current);
+    const bool complete = canBuildCode();
+    const bool edited = codeOf(m_entry.current) != codeOf(stored);
+    const bool undoable = edited || codeOf(stored) != opened || m_page != pageOf(opened);
+    setEnabledOf(m_applyButton, complete && edited);
+    setEnabledOf(m_cancelButton, undoable);
+    setEnabledOf(m_saveButton, complete && (edited || keysUnsaved));
+    setEnabledOf(m_defaultButton, m_page != KeyPage::Default);
 }
 
 void CKeySetControlUI::setEditorShown(bool shown)
@@ -336,14 +390,45 @@ bool CKeySetControlUI::isEditorShown() const
     return m_editor && !m_editor->isHidden();
 }
 
+// The page already shown, chosen again, keeps what it shows.
 void CKeySetControlUI::functionChosen()
 {
     const int page = shownPage();
+    if (page == m_page)
+        return;
     switchToPage(page);
     if (page == KeyPage::Keyboard) {
         setKeyText(QString());
         selectModifier(-1);
+        m_presetModifier = -1;
     }
+    selectFirstRows(page);
+}
+
+void CKeySetControlUI::selectFirstRows(int page)
+{
+    struct PageList {
+        int page;
+        QComboBox* CKeySetControlUI::*list;
+    };
+    static constexpr PageList kLists[] = {
+        {KeyPage::MouseButton, &CKeySetControlUI::m_mouseButton},
+        {KeyPage::Swing, &CKeySetControlUI::m_swingDirection},
+        {KeyPage::Wheel, &CKeySetControlUI::m_wheelDirection},
+        {KeyPage::Dpi, &CKeySetControlUI::m_dpi},
+        {KeyPage::Media, &CKeySetControlUI::m_media},
+        {KeyPage::System, &CKeySetControlUI::m_system},
+        {KeyPage::Macro, &CKeySetControlUI::m_macro},
+        {KeyPage::Macro, &CKeySetControlUI::m_macroRepeat},
+        {KeyPage::GunKey, &CKeySetControlUI::m_gun},
+        {KeyPage::Shortcut, &CKeySetControlUI::m_shortcut},
+    };
+    for (const PageList& row : kLists) {
+        if (row.page == page)
+            selectRow(this->*row.list, 0);
+    }
+    if (page == KeyPage::Macro)
+        repeatChosen();
 }
 
 // A count chosen without a number plays the macro once rather than never.
@@ -356,23 +441,59 @@ void CKeySetControlUI::repeatChosen()
         m_macroCycles->setText(QStringLiteral("1"));
 }
 
-// Only presses count: releasing the modifier of a combination would otherwise clear its key.
+// Only presses change the code: releasing the modifier of a combination would otherwise clear its
+// key. Releases of modifiers end their being held.
 bool CKeySetControlUI::keyCaptured(const CapturedInput& input)
 {
-    if (input.kind != CapturedInput::Kind::Key || !input.pressed || input.scanCode == 0)
+    if (input.kind != CapturedInput::Kind::Key || input.scanCode == 0)
         return false;
     const int row = scanCodeRow(input.scanCode, input.extended);
-    const auto captured = captureKey(row, selectedModifier(), codeOf(m_entry.current));
+    followHeldKey(row, input.pressed);
+    if (!input.pressed)
+        return false;
+    const int held = heldModifier(input.modifiers);
+    const auto captured = captureKey(row, held > 0 ? held : m_presetModifier, codeOf(m_entry.current));
     if (!captured)
         return false;
+    m_presetModifier = -1;
     selectModifier(captured->modifier);
     setKeyText(QString::fromStdString(captured->keyText));
     setCurrent(KeyRecord{{}, captured->code.type, captured->code.p1, captured->code.p2});
     return true;
 }
 
+void CKeySetControlUI::followHeldKey(int scanCodeRow, bool pressed)
+{
+    if (modifierOptionOfRow(scanCodeRow) < 0)
+        return;
+    const unsigned bit = 1u << scanCodeRow;
+    m_heldRows = pressed ? m_heldRows | bit : m_heldRows & ~bit;
+}
+
+// The option of a modifier held, by the event's modifiers or by the modifier keys seen pressed;
+// 0 for none. The code holds one modifier: Ctrl goes before Shift, Alt and Win.
+int CKeySetControlUI::heldModifier(Qt::KeyboardModifiers modifiers) const
+{
+    for (int option = 1; option < kModifierOptions; ++option) {
+        if (modifiers.testFlag(kOptionModifiers[option - 1]))
+            return option;
+        for (int row = 0; row < static_cast<int>(kModifierRows); ++row) {
+            if ((m_heldRows & (1u << row)) && modifierOptionOfRow(row) == option)
+                return option;
+        }
+    }
+    return 0;
+}
+
+void CKeySetControlUI::forgetHeldKeys()
+{
+    m_heldRows = 0;
+}
+
+// Releases made while paused are not seen.
 void CKeySetControlUI::setCapturePaused(bool paused)
 {
+    forgetHeldKeys();
     if (m_pausedMark)
         m_pausedMark->setVisible(paused);
 }

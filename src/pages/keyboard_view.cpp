@@ -22,8 +22,8 @@ constexpr const char* kLayoutHolder = "keyboard_picture";
 constexpr const char* kKeyEditorName = "KeySetControlItem";
 constexpr const char* kMacroPageName = "MacroControlItem";
 constexpr const char* kFunctionTabs = "keyboard_function_tabs";
-// Lists whose choice changes the key's code at once.
-constexpr const char* kAppliedCombos[] = {
+// Lists whose choice changes the editor's working copy of the key.
+constexpr const char* kKeyEditorLists[] = {
     "keyset_mousekey_combo", "keyset_mouseswing_combo", "keyset_mousewheel_combo", "keyset_media_combo",
     "keyset_system_combo",   "keyset_macro_combo",      "keyset_combokey_combo",
 };
@@ -38,11 +38,11 @@ KeyCode codeOf(const KeyRecord& record)
 KeyboardView::KeyboardView(CQuellonKeyboardDevice& keyboard, QWidget* parent)
     : DeviceView(keyboard, parent),
       m_keyboard(keyboard),
-      m_router(kAppliedCombos, {[this] { applyKeyEdit(); }, [this](bool changed) { markKeysChanged(changed); },
-                                [this] { saveKeys(); }, [this](bool focused) { switchCapture(focused); }, {}})
+      m_router(kKeyEditorLists, {[this] { editKey(); }, [this] { applyKeyEdit(); }, [this] { cancelKeyEdit(); },
+                                 [this] { saveKeys(); }, [this](bool focused) { switchCapture(focused); }, {}})
 {
     connect(&m_keyboard, &CQuellonKeyboardDevice::keysLoaded, this, &KeyboardView::reloadKeyEditor);
-    connect(&m_keyboard, &CQuellonKeyboardDevice::keysWritten, this, [this] { markKeysChanged(false); });
+    connect(&m_keyboard, &CQuellonKeyboardDevice::keysWritten, this, &KeyboardView::markKeysWritten);
     connect(&m_keyboard, &CQuellonKeyboardDevice::macrosDidNotFit, this, &KeyboardView::takeBackEditedKey);
 }
 
@@ -104,7 +104,6 @@ void KeyboardView::bindKeyEditor()
         return;
     m_keyEditor = new CKeySetControlUI(root, language(), this);
     m_keyEditor->setDeviceKind(kKeyboardKind);
-    m_keyEditor->setSaveEnabled(false);
     m_router.setEditor(m_keyEditor);
     loadMacroNames();
 }
@@ -127,8 +126,8 @@ void KeyboardView::bindMacroPage()
             m_keyboard.host()->showNotice(textId, std::nullopt);
     };
     hooks.macroInUse = [this](int index) { return MacroLibrary::keysPlayMacro(m_keyboard.keyList(), index); };
-    hooks.chooseFile = [this](bool save, std::function<void(const QString&)> chosen) {
-        chooseMacroFile(this, save, std::move(chosen));
+    hooks.chooseFile = [this](bool save, const QString& suggestedName, std::function<void(const QString&)> chosen) {
+        chooseMacroFile(this, save, suggestedName, std::move(chosen));
     };
     m_macroPage = new CMacroControlUI(*root, folder, language(), std::move(hooks));
     connect(m_macroPage, &CMacroControlUI::libraryChanged, this, &KeyboardView::loadMacroNames);
@@ -158,6 +157,8 @@ bool KeyboardView::routeKeyEditor(const QString& type, const QString& name)
 // The window losing the focus only pauses the capture; it goes on when the focus is back.
 void KeyboardView::switchCapture(bool focused)
 {
+    if (m_keyEditor)
+        m_keyEditor->forgetHeldKeys();
     if ((focused || isActiveWindow()) && m_keyboard.host())
         m_keyboard.host()->sendMessage(WM_USB_MAINMESS_HOOK_SWITCH, focused ? 1 : 0, 0);
 }
@@ -165,7 +166,7 @@ void KeyboardView::switchCapture(bool focused)
 void KeyboardView::keyCaptured(const CapturedInput& input)
 {
     if (m_keyEditor && m_keyEditor->shownPage() == KeyPage::Keyboard && m_keyEditor->keyCaptured(input))
-        applyKeyEdit();
+        editKey();
 }
 
 void KeyboardView::setKeyCapturePaused(bool paused)
@@ -176,29 +177,78 @@ void KeyboardView::setKeyCapturePaused(bool paused)
 
 void KeyboardView::selectKey(int slot)
 {
-    const std::vector<KeyEntry> keys = m_keyboard.keyList();
-    if (!m_keyEditor || slot < 0 || slot >= static_cast<int>(keys.size()))
+    if (!m_keyEditor || slot < 0 || slot >= static_cast<int>(m_keyboard.keyList().size()) || slot == m_selectedKey)
         return;
+    applyKeyEdit();
     m_selectedKey = slot;
     if (m_layoutView)
         m_layoutView->setSelectedSlot(slot);
-    m_keyEditor->loadEntry(keys[static_cast<std::size_t>(slot)]);
-    markKeysChanged(false);
+    m_keyEditor->loadEntry(m_keyboard.keyList()[static_cast<std::size_t>(slot)]);
+    m_keysChangedAtOpen = m_keysChanged;
+    showKeyButtons();
 }
 
+// A choice in the editor changes its working copy only; the key keeps its function until Apply.
+void KeyboardView::editKey()
+{
+    if (!m_keyEditor)
+        return;
+    m_keyEditor->readEntry();
+    showKeyButtons();
+}
+
+// The working copy as the user's choices left it: a page is read only when the user changes it,
+// so that a key whose code the page cannot show is never changed unasked.
 void KeyboardView::applyKeyEdit()
 {
-    if (!m_keyEditor || m_selectedKey < 0 || m_selectedKey >= static_cast<int>(m_keyboard.keyList().size()))
+    if (!m_keyEditor || !keyEdited())
         return;
-    m_keyboard.setKey(m_selectedKey, m_keyEditor->readEntry());
-    markKeysChanged(true);
+    m_keyboard.setKey(m_selectedKey, m_keyEditor->entry());
+    m_keysChanged = true;
+    showKeyButtons();
+}
+
+void KeyboardView::cancelKeyEdit()
+{
+    const std::vector<KeyEntry> keys = m_keyboard.keyList();
+    if (!m_keyEditor || m_selectedKey < 0 || m_selectedKey >= static_cast<int>(keys.size()))
+        return;
+    const KeyEntry opened = m_keyEditor->openedEntry();
+    if (codeOf(keys[static_cast<std::size_t>(m_selectedKey)].current) != codeOf(opened.current)) {
+        m_keyboard.setKey(m_selectedKey, opened);
+        m_keysChanged = m_keysChangedAtOpen;
+    }
+    m_keyEditor->loadEntry(opened);
+    showKeyButtons();
+}
+
+bool KeyboardView::keysChanged() const
+{
+    return m_keysChanged || keyEdited();
+}
+
+// The editor's working copy differs from what the selected slot has.
+bool KeyboardView::keyEdited() const
+{
+    const std::vector<KeyEntry> keys = m_keyboard.keyList();
+    if (!m_keyEditor || m_selectedKey < 0 || m_selectedKey >= static_cast<int>(keys.size()))
+        return false;
+    return codeOf(m_keyEditor->entry().current) != codeOf(keys[static_cast<std::size_t>(m_selectedKey)].current);
+}
+
+void KeyboardView::showKeyButtons()
+{
+    if (!m_keyEditor)
+        return;
+    const std::vector<KeyEntry> keys = m_keyboard.keyList();
+    const bool selected = m_selectedKey >= 0 && m_selectedKey < static_cast<int>(keys.size());
+    const KeyEntry& shown = selected ? keys[static_cast<std::size_t>(m_selectedKey)] : m_keyEditor->entry();
+    m_keyEditor->showButtons(shown.current, m_keysChanged);
 }
 
 void KeyboardView::saveKeys()
 {
-    if (m_keyEditor && m_keyEditor->shownPage() == KeyPage::Default
-        && codeOf(m_keyEditor->entry().current) != codeOf(m_keyEditor->entry().defaults))
-        applyKeyEdit();
+    applyKeyEdit();
     m_keyboard.saveKeysToDevice();
 }
 
@@ -208,14 +258,21 @@ void KeyboardView::takeBackEditedKey()
     if (!m_keyEditor || m_selectedKey < 0)
         return;
     m_keyEditor->showDefault();
+    m_keyEditor->readEntry();
     applyKeyEdit();
 }
 
-void KeyboardView::markKeysChanged(bool changed)
+// The keys reached the keyboard (or a read or another profile replaced them): nothing waits to be
+// written, and Cancel goes back no further than this.
+void KeyboardView::markKeysWritten()
 {
-    m_keysChanged = changed;
-    if (m_keyEditor)
-        m_keyEditor->setSaveEnabled(changed);
+    m_keysChanged = false;
+    const std::vector<KeyEntry> keys = m_keyboard.keyList();
+    if (m_keyEditor && m_selectedKey >= 0 && m_selectedKey < static_cast<int>(keys.size())) {
+        m_keyEditor->setOpenedEntry(keys[static_cast<std::size_t>(m_selectedKey)]);
+        m_keysChangedAtOpen = false;
+    }
+    showKeyButtons();
 }
 
 // The key list changed under the editor (another profile, a read): it shows the selected slot's
@@ -226,7 +283,7 @@ void KeyboardView::reloadKeyEditor()
     const std::vector<KeyEntry> keys = m_keyboard.keyList();
     if (m_keyEditor && m_selectedKey >= 0 && m_selectedKey < static_cast<int>(keys.size()))
         m_keyEditor->loadEntry(keys[static_cast<std::size_t>(m_selectedKey)]);
-    markKeysChanged(false);
+    markKeysWritten();
 }
 
 void KeyboardView::loadMacroNames()
@@ -240,6 +297,7 @@ void KeyboardView::loadMacroNames()
     for (int i = 0; i < library.count(); ++i)
         names.push_back(QString::fromStdString(library.nameAt(i)));
     m_keyEditor->fillMacroList(names);
+    showKeyButtons();
 }
 
 }  // namespace kestrion

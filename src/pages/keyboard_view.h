@@ -25,14 +25,18 @@ public:
 
     CKeySetControlUI* keyEditor() const { return m_keyEditor; }
     KeyboardLayoutView* layoutView() const { return m_layoutView; }
-    // Opens the key editor on key slot n.
+    // Opens the key editor on key slot n. A change the editor holds for the slot it leaves is
+    // applied first, not lost.
     void selectKey(int slot);
     int selectedKey() const { return m_selectedKey; }
-    // The editor's code into the selected slot, kept in the keyboard's profile.
+    // Apply: the editor's working copy into the selected slot, kept in the keyboard's profile.
     void applyKeyEdit();
-    bool keysChanged() const { return m_keysChanged; }
-    // What the editor shows is written with the macros it plays: a default shown but not yet
-    // applied is applied first.
+    // Cancel: the slot and the editor as they were when the editor opened on the slot; nothing
+    // is written to the keyboard.
+    void cancelKeyEdit();
+    // A change in the editor or applied keys the keyboard does not have yet.
+    bool keysChanged() const;
+    // What the editor shows is applied and written with the macros it plays.
     void saveKeys();
 
 protected:
@@ -47,8 +51,11 @@ private:
     void bindMacroPage();
     void layoutKeyClicked(int slot);
     void switchCapture(bool focused);
+    void editKey();
+    bool keyEdited() const;
+    void showKeyButtons();
     void reloadKeyEditor();
-    void markKeysChanged(bool changed);
+    void markKeysWritten();
     void loadMacroNames();
     void takeBackEditedKey();
 
@@ -58,7 +65,9 @@ private:
     CMacroControlUI* m_macroPage = nullptr;
     KeyEditorRouter m_router;
     int m_selectedKey = -1;
+    // Applied keys the keyboard does not have yet, now and when the editor opened.
     bool m_keysChanged = false;
+    bool m_keysChangedAtOpen = false;
 };
 
 }  // namespace kestrion

@@ -467,7 +467,7 @@ void CMacroControlUI::removeMacro(int index)
 void CMacroControlUI::importMacro()
 {
     if (m_hooks.chooseFile)
-        m_hooks.chooseFile(false, [guard = QPointer<CMacroControlUI>(this)](const QString& path) {
+        m_hooks.chooseFile(false, QString(), [guard = QPointer<CMacroControlUI>(this)](const QString& path) {
             if (guard && !path.isEmpty())
                 guard->importFrom(path);
         });
@@ -506,8 +506,9 @@ void CMacroControlUI::exportMacro()
         return;
     if (!m_hooks.chooseFile)
         return;
-    m_hooks.chooseFile(true, [guard = QPointer<CMacroControlUI>(this), index, guid = m_library.guidAt(index)](
-                                 const QString& path) {
+    const QString name = QString::fromStdString(m_library.nameAt(index));
+    m_hooks.chooseFile(true, name, [guard = QPointer<CMacroControlUI>(this), index, guid = m_library.guidAt(index)](
+                                       const QString& path) {
         if (!guard || path.isEmpty() || guard->m_library.guidAt(index) != guid)
             return;
         const MacroExportResult result = guard->m_library.exportMacro(index, path.toStdString());
@@ -824,10 +825,11 @@ void CMacroControlUI::tell(const QString& textId) const
         m_hooks.notice(textId);
 }
 
-void chooseMacroFile(QWidget* parent, bool save, std::function<void(const QString& path)> chosen)
+void chooseMacroFile(QWidget* parent, bool save, const QString& suggestedName,
+                     std::function<void(const QString& path)> chosen)
 {
     const ui::FileDialogRequest request{save ? ui::FileDialogMode::Save : ui::FileDialogMode::Open,
-                                        QStringLiteral("Macro Files(*.mac)"), QString(), QStringLiteral("mac")};
+                                        QStringLiteral("Macro Files(*.mac)"), suggestedName, QStringLiteral("mac")};
     ui::chooseFileLater(parent, request, std::move(chosen));
 }
 

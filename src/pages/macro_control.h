@@ -34,11 +34,13 @@ struct MacroPageHooks {
     // True when a key of the current profile plays macro number `index`.
     std::function<bool(int index)> macroInUse;
     // The system's open (save false) or save dialog; chosen gets an empty path when cancelled.
-    std::function<void(bool save, std::function<void(const QString& path)> chosen)> chooseFile;
+    std::function<void(bool save, const QString& suggestedName, std::function<void(const QString& path)> chosen)>
+        chooseFile;
 };
 
 // The system's dialog for a macro file over parent, without waiting.
-void chooseMacroFile(QWidget* parent, bool save, std::function<void(const QString& path)> chosen);
+void chooseMacroFile(QWidget* parent, bool save, const QString& suggestedName,
+                     std::function<void(const QString& path)> chosen);
 
 // The macro page of a device ("MacroControlItem"): the library's names, the selected macro's
 // events as rows of name, direction and delay, the edit operations and the recorder. Every change

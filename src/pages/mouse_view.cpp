@@ -36,8 +36,8 @@ constexpr const char* kSubPageSwitch = "mouse_device_seting_switch";
 constexpr const char* kPendingMarkName = "device_pending_label";
 constexpr const char* kShootPage = "ShootControlItem";
 
-// The key editor's lists whose choice changes the button's code at once.
-constexpr const char* kMouseAppliedKeyCombos[] = {
+// The key editor's lists whose choice changes the editor's working copy of the button.
+constexpr const char* kMouseKeyEditorLists[] = {
     "keyset_mousekey_combo", "keyset_mouseswing_combo", "keyset_mousewheel_combo", "keyset_mousedpi_combo",
     "keyset_media_combo",    "keyset_system_combo",     "keyset_macro_combo",      "keyset_gunkey_combo",
     "keyset_combokey_combo",
@@ -119,15 +119,15 @@ std::uint16_t storedWord(const MouseSystemStages& system, const char* setting)
 MouseView::MouseView(CQuellonMouseDevice& mouse, QWidget* parent)
     : DeviceView(mouse, parent),
       m_mouse(mouse),
-      m_router(kMouseAppliedKeyCombos, {[this] { applyKeyEdit(); }, [this](bool changed) { markKeysChanged(changed); },
-                                        [this] { saveKeys(); }, [this](bool focused) { switchCapture(focused); },
-                                        [this](const QString& name) { return routePictureClick(name); }})
+      m_router(kMouseKeyEditorLists, {[this] { editKey(); }, [this] { applyKeyEdit(); }, [this] { cancelKeyEdit(); },
+                                      [this] { saveKeys(); }, [this](bool focused) { switchCapture(focused); },
+                                      [this](const QString& name) { return routePictureClick(name); }})
 {
     connect(&m_mouse, &CQuellonMouseDevice::settingsChanged, this, &MouseView::showSettings);
     connect(&m_mouse, &CQuellonMouseDevice::sensorRead, this, &MouseView::applySliderRanges);
     connect(&m_mouse, &CQuellonMouseDevice::pendingChanged, this, &MouseView::showPending);
     connect(&m_mouse, &CQuellonMouseDevice::keysLoaded, this, &MouseView::reloadKeyEditor);
-    connect(&m_mouse, &CQuellonMouseDevice::keysWritten, this, [this] { markKeysChanged(false); });
+    connect(&m_mouse, &CQuellonMouseDevice::keysWritten, this, &MouseView::markKeysWritten);
     connect(&m_mouse, &CQuellonMouseDevice::macrosDidNotFit, this, &MouseView::takeBackEditedKey);
 }
 

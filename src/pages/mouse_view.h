@@ -45,13 +45,17 @@ public:
     // step, to the mouse.
     void applyDpiEdit(int stage);
     // The key editor on button n, unless it is the mouse's last left button (which it must keep).
+    // A change the editor holds for the button it leaves is applied first, not lost.
     void selectKey(int key);
     int selectedKey() const { return m_selectedKey; }
-    // The editor's code into the selected button, kept in the mouse's profile.
+    // Apply: the editor's working copy into the selected button, kept in the mouse's profile.
     void applyKeyEdit();
-    bool keysChanged() const { return m_keysChanged; }
-    // What the editor shows is written with the macros it plays: a default shown but not yet
-    // applied is applied first.
+    // Cancel: the button, the key list and the editor as they were when the editor opened on the
+    // button; nothing is written to the mouse.
+    void cancelKeyEdit();
+    // A change in the editor or applied buttons the mouse does not have yet.
+    bool keysChanged() const;
+    // What the editor shows is applied and written with the macros it plays.
     void saveKeys();
     CKeySetControlUI* keyEditor() const { return m_keyEditor; }
     QStringList keyListLines() const;
@@ -95,8 +99,11 @@ private:
     void switchCapture(bool focused);
     void showKeyList();
     QString keyListLine(int key, const KeyEntry& entry) const;
+    void editKey();
+    bool keyEdited() const;
+    void showKeyButtons();
     void reloadKeyEditor();
-    void markKeysChanged(bool changed);
+    void markKeysWritten();
     void takeBackEditedKey();
     void loadMacroNames();
 
@@ -110,7 +117,9 @@ private:
     KeyEditorRouter m_router;
     std::vector<QString> m_macroNames;
     int m_selectedKey = -1;
+    // Applied buttons the mouse does not have yet, now and when the editor opened.
     bool m_keysChanged = false;
+    bool m_keysChangedAtOpen = false;
 };
 
 }  // namespace kestrion

@@ -43,8 +43,8 @@ void MouseView::bindKeyEditor()
         return;
     m_keyEditor = new CKeySetControlUI(root, language(), this);
     m_keyEditor->setDeviceKind(m_mouse.deviceKind());
-    m_keyEditor->setSaveEnabled(false);
     m_router.setEditor(m_keyEditor);
+    showKeyButtons();
 }
 
 void MouseView::bindMacroPage()
@@ -59,8 +59,8 @@ void MouseView::bindMacroPage()
     };
     hooks.notice = [this](const QString& textId) { notice(textId); };
     hooks.macroInUse = [this](int index) { return MacroLibrary::keysPlayMacro(m_mouse.keyList(), index); };
-    hooks.chooseFile = [this](bool save, std::function<void(const QString&)> chosen) {
-        chooseMacroFile(this, save, std::move(chosen));
+    hooks.chooseFile = [this](bool save, const QString& suggestedName, std::function<void(const QString&)> chosen) {
+        chooseMacroFile(this, save, suggestedName, std::move(chosen));
     };
     m_macroPage = new CMacroControlUI(*root, folder, language(), std::move(hooks));
     connect(m_macroPage, &CMacroControlUI::libraryChanged, this, [this] {
@@ -93,6 +93,8 @@ bool MouseView::routePictureClick(const QString& name)
 // The window losing the focus only pauses the capture; it goes on when the focus is back.
 void MouseView::switchCapture(bool focused)
 {
+    if (m_keyEditor)
+        m_keyEditor->forgetHeldKeys();
     if ((focused || isActiveWindow()) && m_mouse.host())
         m_mouse.host()->sendMessage(WM_USB_MAINMESS_HOOK_SWITCH, focused ? 1 : 0, 0);
 }
@@ -100,7 +102,7 @@ void MouseView::switchCapture(bool focused)
 void MouseView::keyCaptured(const CapturedInput& input)
 {
     if (m_keyEditor && m_keyEditor->shownPage() == KeyPage::Keyboard && m_keyEditor->keyCaptured(input))
-        applyKeyEdit();
+        editKey();
 }
 
 void MouseView::setKeyCapturePaused(bool paused)
@@ -111,9 +113,9 @@ void MouseView::setKeyCapturePaused(bool paused)
 
 void MouseView::selectKey(int key)
 {
-    const std::vector<KeyEntry> keys = m_mouse.keyList();
-    if (!m_keyEditor || key < 0 || key >= static_cast<int>(keys.size()))
+    if (!m_keyEditor || key < 0 || key >= static_cast<int>(m_mouse.keyList().size()) || key == m_selectedKey)
         return;
+    applyKeyEdit();
     if (m_mouse.isLastLeftButton(key)) {
         notice(QString::fromLatin1(kLastLeftButtonTextId));
         return;
@@ -123,23 +125,74 @@ void MouseView::selectKey(int key)
         if (keyButtons()[i])
             keyButtons()[i]->setKeySelected(i == key);
     }
-    m_keyEditor->loadEntry(keys[static_cast<std::size_t>(key)]);
+    m_keyEditor->loadEntry(m_mouse.keyList()[static_cast<std::size_t>(key)]);
+    m_keysChangedAtOpen = m_keysChanged;
     showKeyList();
+    showKeyButtons();
 }
 
+// A choice in the editor changes its working copy only; the button keeps its function until Apply.
+void MouseView::editKey()
+{
+    if (!m_keyEditor)
+        return;
+    m_keyEditor->readEntry();
+    showKeyButtons();
+}
+
+// The working copy as the user's choices left it: a page is read only when the user changes it,
+// so that a button whose code the page cannot show is never changed unasked.
 void MouseView::applyKeyEdit()
 {
-    if (!m_keyEditor || !m_mouse.setKey(m_selectedKey, m_keyEditor->readEntry()))
+    if (!m_keyEditor || !keyEdited() || !m_mouse.setKey(m_selectedKey, m_keyEditor->entry()))
         return;
+    m_keysChanged = true;
     showKeyList();
-    markKeysChanged(true);
+    showKeyButtons();
+}
+
+void MouseView::cancelKeyEdit()
+{
+    const std::vector<KeyEntry> keys = m_mouse.keyList();
+    if (!m_keyEditor || m_selectedKey < 0 || m_selectedKey >= static_cast<int>(keys.size()))
+        return;
+    const KeyEntry opened = m_keyEditor->openedEntry();
+    if (codeOf(keys[static_cast<std::size_t>(m_selectedKey)].current) != codeOf(opened.current)) {
+        m_mouse.setKey(m_selectedKey, opened);
+        m_keysChanged = m_keysChangedAtOpen;
+    }
+    m_keyEditor->loadEntry(opened);
+    showKeyList();
+    showKeyButtons();
+}
+
+bool MouseView::keysChanged() const
+{
+    return m_keysChanged || keyEdited();
+}
+
+// The editor's working copy differs from what the selected button has.
+bool MouseView::keyEdited() const
+{
+    const std::vector<KeyEntry> keys = m_mouse.keyList();
+    if (!m_keyEditor || m_selectedKey < 0 || m_selectedKey >= static_cast<int>(keys.size()))
+        return false;
+    return codeOf(m_keyEditor->entry().current) != codeOf(keys[static_cast<std::size_t>(m_selectedKey)].current);
+}
+
+void MouseView::showKeyButtons()
+{
+    if (!m_keyEditor)
+        return;
+    const std::vector<KeyEntry> keys = m_mouse.keyList();
+    const bool selected = m_selectedKey >= 0 && m_selectedKey < static_cast<int>(keys.size());
+    const KeyEntry& shown = selected ? keys[static_cast<std::size_t>(m_selectedKey)] : m_keyEditor->entry();
+    m_keyEditor->showButtons(shown.current, m_keysChanged);
 }
 
 void MouseView::saveKeys()
 {
-    if (m_keyEditor && m_keyEditor->shownPage() == KeyPage::Default
-        && codeOf(m_keyEditor->entry().current) != codeOf(m_keyEditor->entry().defaults))
-        applyKeyEdit();
+    applyKeyEdit();
     m_mouse.saveKeysToDevice();
 }
 
@@ -149,14 +202,22 @@ void MouseView::takeBackEditedKey()
     if (!m_keyEditor || m_selectedKey < 0)
         return;
     m_keyEditor->showDefault();
+    m_keyEditor->readEntry();
     applyKeyEdit();
 }
 
-void MouseView::markKeysChanged(bool changed)
+// The buttons reached the mouse (or wait for it, written as soon as it answers), or a read or
+// another profile replaced them: nothing waits to be written, and Cancel goes back no further
+// than this.
+void MouseView::markKeysWritten()
 {
-    m_keysChanged = changed;
-    if (m_keyEditor)
-        m_keyEditor->setSaveEnabled(changed);
+    m_keysChanged = false;
+    const std::vector<KeyEntry> keys = m_mouse.keyList();
+    if (m_keyEditor && m_selectedKey >= 0 && m_selectedKey < static_cast<int>(keys.size())) {
+        m_keyEditor->setOpenedEntry(keys[static_cast<std::size_t>(m_selectedKey)]);
+        m_keysChangedAtOpen = false;
+    }
+    showKeyButtons();
 }
 
 // The key list changed under the editor (another profile, the factory settings, a renumbering):
@@ -166,7 +227,7 @@ void MouseView::reloadKeyEditor()
     const std::vector<KeyEntry> keys = m_mouse.keyList();
     if (m_keyEditor && m_selectedKey >= 0 && m_selectedKey < static_cast<int>(keys.size()))
         m_keyEditor->loadEntry(keys[static_cast<std::size_t>(m_selectedKey)]);
-    markKeysChanged(false);
+    markKeysWritten();
     showKeyList();
 }
 
@@ -227,6 +288,7 @@ void MouseView::loadMacroNames()
     }
     if (m_keyEditor)
         m_keyEditor->fillMacroList(m_macroNames);
+    showKeyButtons();
 }
 
 }  // namespace kestrion

@@ -29,6 +29,13 @@ bool isLockKey(const QKeyEvent& key, quint32 linuxKeyCode)
     return false;
 }
 
+// The keys that move the focus between a window's controls (Ctrl or Alt with Tab does not).
+bool movesFocus(const QKeyEvent& key)
+{
+    return (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab)
+           && !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
 bool isMouseButtonEvent(QEvent::Type type)
 {
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
@@ -95,12 +102,14 @@ CaptureMode InputCapture::mode() const
     return m_mode;
 }
 
-CapturedInput InputCapture::keyInput(quint32 nativeScanCode, bool pressed, bool autoRepeat)
+CapturedInput InputCapture::keyInput(quint32 nativeScanCode, bool pressed, bool autoRepeat,
+                                     Qt::KeyboardModifiers modifiers)
 {
     CapturedInput input;
     input.kind = CapturedInput::Kind::Key;
     input.pressed = pressed;
     input.autoRepeat = autoRepeat;
+    input.modifiers = modifiers;
     input.linuxKeyCode = nativeScanCode >= kNativeScanCodeOffset ? nativeScanCode - kNativeScanCodeOffset : 0;
     if (const auto scan = set1ScanCodeOfLinuxKey(input.linuxKeyCode)) {
         input.scanCode = scan->code;
@@ -178,8 +187,10 @@ bool InputCapture::eventFilter(QObject* watched, QEvent* event)
 bool InputCapture::handleKey(QEvent* event)
 {
     auto* key = static_cast<QKeyEvent*>(event);
+    if (m_mode == CaptureMode::KeyEdit && movesFocus(*key))
+        return false;
     const CapturedInput input =
-        keyInput(key->nativeScanCode(), event->type() != QEvent::KeyRelease, key->isAutoRepeat());
+        keyInput(key->nativeScanCode(), event->type() != QEvent::KeyRelease, key->isAutoRepeat(), key->modifiers());
     if (isLockKey(*key, input.linuxKeyCode)) {
         // It goes on to the focus widget and its parents: reported at the first of them.
         if (event->type() != QEvent::ShortcutOverride && firstSight(event->type(), key->key(), key->timestamp()))

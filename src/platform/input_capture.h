@@ -22,6 +22,7 @@ struct CapturedInput {
     bool autoRepeat = false;       // a repeat of a held key
     quint16 scanCode = 0;          // set-1 make code; 0 when the key has none
     bool extended = false;         // the extended-key flag
+    Qt::KeyboardModifiers modifiers;  // the modifier keys held as the key event came
     quint32 linuxKeyCode = 0;      // evdev code (Qt native scan code - 8 on X11/Wayland)
     Qt::MouseButton button = Qt::NoButton;   // Left, Right, Middle, BackButton (X1), ForwardButton (X2)
     QPoint globalPos;              // screen position of a mouse event
@@ -32,7 +33,8 @@ struct CapturedInput {
 // and mouse-button event is reported. Keys are swallowed, so they reach neither the window's
 // controls nor its shortcuts; Caps Lock, Num Lock and Scroll Lock pass, so they still toggle. Input
 // typed into another program is never seen: when the window loses the focus the capture pauses
-// and gives the grabs back, and takes them again when the focus returns.
+// and gives the grabs back, and takes them again when the focus returns. While a key is edited,
+// Tab and Shift+Tab pass too, so that the keyboard alone can leave the key edit.
 class InputCapture : public QObject {
     Q_OBJECT
 public:
@@ -47,7 +49,8 @@ public:
     CaptureMode mode() const;
 
     // The report of a key event; scan code 0 for a key a PC keyboard does not have.
-    static CapturedInput keyInput(quint32 nativeScanCode, bool pressed, bool autoRepeat);
+    static CapturedInput keyInput(quint32 nativeScanCode, bool pressed, bool autoRepeat,
+                                  Qt::KeyboardModifiers modifiers = {});
 
 signals:
     void captured(CaptureMode mode, const CapturedInput& input);

@@ -1,9 +1,12 @@
 #include "ui/device_option.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QStyle>
+
+#include <algorithm>
 
 #include "ui/device_icons.h"
 #include "ui/language_manager.h"
@@ -22,6 +25,8 @@ constexpr const char* kName = "device_select_name";
 constexpr const char* kToolTipId = "toolTipId";
 constexpr const char* kAsleepProperty = "asleep";
 constexpr const char* kAsleepTextId = "device_asleep_text";
+// Room beside a whole name, so that rounding never cuts its last letter.
+constexpr int kNameRoom = 2;
 
 constexpr const char* kIconStyle =
     "QAbstractButton { image: url(skin:images/%1); }"
@@ -42,9 +47,15 @@ CDeviceOptionUI::CDeviceOptionUI(const UiResources& resources, QWidget* parent)
     QWidget* root = resources.skin.buildInto(kLayout, resources.factory, *this);
     if (!root)
         return;
+    m_root = root;
     m_language.apply(root);
     m_select = root->findChild<QAbstractButton*>(kSelect);
     m_synchro = root->findChild<QAbstractButton*>(kSynchro);
+    m_nameLabel = root->findChild<QLabel*>(kName);
+    if (m_nameLabel) {
+        m_nameLabel->installEventFilter(this);
+        connect(&m_language, &LanguageManager::languageChanged, this, &CDeviceOptionUI::showName);
+    }
     if (m_select) {
         m_select->setCheckable(true);
         connect(m_select, &QAbstractButton::clicked, this, &CDeviceOptionUI::onSelectClicked);
@@ -160,10 +171,52 @@ void CDeviceOptionUI::showIcons()
                                                     : QString::fromLatin1(kIconStyle).arg(m_shownNormal, m_shownSelected));
 }
 
-void CDeviceOptionUI::setName(const QString& name)
+void CDeviceOptionUI::setNameId(const QString& nameId)
 {
-    if (auto* label = findChild<QLabel*>(kName))
-        LanguageManager::setLiteralText(label, name);
+    m_nameId = nameId;
+    showName();
+}
+
+QString CDeviceOptionUI::name() const
+{
+    return m_nameId.isEmpty() ? QString() : m_language.text(m_nameId);
+}
+
+// A new name or language may ask for another width; the label is cut to the one it gets.
+void CDeviceOptionUI::showName()
+{
+    updateGeometry();
+    fitName();
+}
+
+void CDeviceOptionUI::fitName()
+{
+    if (!m_nameLabel)
+        return;
+    const QString whole = name();
+    m_nameLabel->ensurePolished();
+    const QString shown =
+        m_nameLabel->fontMetrics().elidedText(whole, Qt::ElideRight, m_nameLabel->contentsRect().width());
+    m_nameLabel->setText(shown);
+    m_nameLabel->setToolTip(shown == whole ? QString() : whole);
+}
+
+QSize CDeviceOptionUI::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    if (!m_root || !m_nameLabel)
+        return hint;
+    m_nameLabel->ensurePolished();
+    const int wanted = m_nameLabel->fontMetrics().horizontalAdvance(name()) + kNameRoom;
+    hint.setWidth(std::clamp(wanted, m_root->minimumWidth(), std::max(m_root->minimumWidth(), m_root->maximumWidth())));
+    return hint;
+}
+
+bool CDeviceOptionUI::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_nameLabel && event->type() == QEvent::Resize)
+        fitName();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CDeviceOptionUI::setAsleep(bool asleep)

@@ -9,6 +9,7 @@
 #include "platform/timer_set.h"
 
 class QAbstractButton;
+class QLabel;
 class QStackedWidget;
 
 namespace kestrion::ui {
@@ -71,8 +72,16 @@ public:
     const QString& normalImage() const { return m_shownNormal; }
     const QString& selectedImage() const { return m_shownSelected; }
 
-    // Shows the device's kind name in "device_select_name".
-    void setName(const QString& name);
+    // Shows the device's kind name, the language text of nameId, in "device_select_name" and
+    // again at every language switch. A name wider than the entry can be is cut short with "…"
+    // and the label's tool tip gives it whole.
+    void setNameId(const QString& nameId);
+    // The name as the language gives it, whole.
+    QString name() const;
+
+    // As wide as the whole name asks, within the least and the widest width the skin gives the
+    // entry; a crowded selector narrows its entries down to their least.
+    QSize sizeHint() const override;
 
     // The picture control the device object provides and repaints through the entry.
     void setIconControl(QWidget* control) { m_iconControl = control; }
@@ -83,13 +92,21 @@ public:
     TimerSet& timers() { return m_timers; }
     void setTimerHandler(TimerHandler handler) { m_timerHandler = std::move(handler); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void showName();
+    void fitName();
     void onSelectClicked();
     void onSelectToggled(bool checked);
     void clearGroupSiblings();
     void showIcons();
 
     const LanguageManager& m_language;
+    QWidget* m_root = nullptr;
+    QLabel* m_nameLabel = nullptr;
+    QString m_nameId;
     QAbstractButton* m_select = nullptr;
     QAbstractButton* m_synchro = nullptr;
     QPointer<QWidget> m_device;

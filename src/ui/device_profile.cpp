@@ -51,6 +51,7 @@ constexpr const char* kNameTooLongNotice = "message_text_34";
 constexpr const char* kWriteFailedNotice = "profile_write_failed_text";
 constexpr const char* kExportFailedNotice = "profile_export_failed_text";
 constexpr const char* kNotAProfileNotice = "profile_import_invalid_text";
+constexpr const char* kImportedNotice = "profile_imported_text";
 constexpr const char* kSpaceWord = "profile_name_space_text";
 
 template <typename Result>
@@ -299,11 +300,21 @@ void CDeviceProfileUI::resetProfile()
     });
 }
 
+// An imported profile is selected at once and the user told its name, which may have gained a
+// number to stay unique: otherwise nothing on the page shows that anything happened.
 void CDeviceProfileUI::importProfile()
 {
-    if (hasSelection())
-        chooseFileThen(FileDialogMode::Open, QString(),
-                       [this](const QString& path) { notify(noticeOf(kImportNotices, importFile(path))); });
+    if (!hasSelection())
+        return;
+    chooseFileThen(FileDialogMode::Open, QString(), [this](const QString& path) {
+        const ProfileImportResult result = importFile(path);
+        if (result != ProfileImportResult::Imported) {
+            notify(noticeOf(kImportNotices, result));
+            return;
+        }
+        selectProfile(m_store->count() - 1);
+        notify(kImportedNotice, selectedName());
+    });
 }
 
 ProfileImportResult CDeviceProfileUI::importFile(const QString& path)

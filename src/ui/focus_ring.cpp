@@ -1,8 +1,10 @@
 #include "ui/focus_ring.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPainter>
+#include <QRegion>
 
 namespace kestrion::ui {
 
@@ -45,16 +47,17 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
         if (isKeyboardReason(static_cast<QFocusEvent*>(event)->reason()))
             surround(control);
         else
-            hide();
+            drop();
         break;
     case QEvent::FocusOut:
     case QEvent::Hide:
         if (control == m_target)
-            hide();
+            drop();
         break;
     case QEvent::Move:
     case QEvent::Resize:
-        if (control == m_target && isVisible())
+        // A scrolled page moves the panel that holds the control, not the control itself.
+        if (m_target && (control == m_target || control->isAncestorOf(m_target)))
             place();
         break;
     default:
@@ -67,14 +70,46 @@ void FocusRing::surround(QWidget* control)
 {
     m_target = control;
     place();
-    show();
-    raise();
+}
+
+void FocusRing::drop()
+{
+    m_target = nullptr;
+    hide();
 }
 
 void FocusRing::place()
 {
-    const QPoint corner = m_target->mapTo(parentWidget(), QPoint(0, 0));
-    setGeometry(QRect(corner, m_target->size()).adjusted(-kMargin, -kMargin, kMargin, kMargin));
+    if (!m_target || m_target->window() != parentWidget()) {
+        drop();
+        return;
+    }
+    const QRect control(m_target->mapTo(parentWidget(), QPoint(0, 0)), m_target->size());
+    const QRect area = visibleArea();
+    if (!control.intersects(area)) {
+        hide();
+        return;
+    }
+    const QRect ring = control.adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    setGeometry(ring);
+    const QRect shown = ring & area;
+    if (shown == ring)
+        clearMask();
+    else
+        setMask(QRegion(shown.translated(-ring.topLeft())));
+    show();
+    raise();
+}
+
+QRect FocusRing::visibleArea() const
+{
+    QRect area = parentWidget()->rect();
+    for (QWidget* widget = m_target->parentWidget(); widget && widget != parentWidget(); widget = widget->parentWidget()) {
+        const auto* scroll = qobject_cast<const QAbstractScrollArea*>(widget->parentWidget());
+        if (scroll && scroll->viewport() == widget)
+            area &= QRect(widget->mapTo(parentWidget(), QPoint(0, 0)), widget->size());
+    }
+    return area;
 }
 
 void FocusRing::paintEvent(QPaintEvent*)

@@ -135,16 +135,20 @@ void CMsgWnd::openOverParent()
 
 void CMsgWnd::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    m_drag.press(*this, *event);
     QDialog::mousePressEvent(event);
 }
 
 void CMsgWnd::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() & Qt::LeftButton)
-        move(event->globalPosition().toPoint() - m_dragOffset);
+    m_drag.follow(*this, *event);
     QDialog::mouseMoveEvent(event);
+}
+
+void CMsgWnd::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_drag.release(*event);
+    QDialog::mouseReleaseEvent(event);
 }
 
 void showPromptLater(const UiResources& resources, QWidget* parent, const QString& title, const QString& text,

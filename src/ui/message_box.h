@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QDialog>
-#include <QPoint>
 #include <QSize>
 
 #include <functional>
+
+#include "ui/window_drag.h"
 
 class QAbstractButton;
 class QLabel;
@@ -48,6 +49,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void bindButtons(QWidget* root);
@@ -60,7 +62,7 @@ private:
     QAbstractButton* m_confirm = nullptr;
     QAbstractButton* m_cancel = nullptr;
     QSize m_baseSize;
-    QPoint m_dragOffset;
+    WindowDrag m_drag;
     int m_dpi = 96;
 };
 

@@ -13,7 +13,11 @@
 #include <QStackedWidget>
 #include <QStyle>
 
+#include <optional>
+#include <string_view>
+
 #include "profiles/update_date.h"
+#include "profiles/update_rows.h"
 #include "ui/focus_ring.h"
 #include "ui/language_manager.h"
 #include "ui/language_switch.h"
@@ -47,14 +51,47 @@ constexpr const char* kFailedTextId = "update_state_failed_text";
 constexpr const char* kUpdatingTextId = "update_state_updating_text";
 constexpr const char* kLatestTextId = "update_state_latest_text";
 constexpr const char* kFinishedTextId = "update_state_finished_text";
+constexpr const char* kReceiverRowTextId = "update_row_receiver_text";
 constexpr int kListPage = 0;
 constexpr int kConfirmPage = 1;
 constexpr int kOwnerGap = 8;
+
+// What each row updates, as the page names it.
+struct RowName {
+    std::string_view shortName;
+    const char* textId;
+};
+
+constexpr RowName kRowNames[] = {
+    {"MS", "update_row_mouse_text"},
+    {"KB", "update_row_keyboard_text"},
+    {"MP", "update_row_pad_text"},
+    {"AP", "update_row_application_text"},
+};
 
 template <typename T>
 T* child(QWidget* root, const char* name)
 {
     return root->findChild<T*>(QString::fromLatin1(name));
+}
+
+// A version as people read it: firmware "V0104" (hexadecimal digits) is "1.04", the
+// application's "V0.1.0" is "0.1.0". A text neither form reads stays as it is.
+QString readableVersion(const UpdateRow& row, const QString& text)
+{
+    if (row.entry.kind == kApplicationRow) {
+        if (!parseApplicationVersion(text.toStdString()))
+            return text;
+        QString shown = text.trimmed();
+        if (shown.startsWith(QLatin1Char('V'), Qt::CaseInsensitive))
+            shown.remove(0, 1);
+        return shown;
+    }
+    const std::optional<VersionParts> parts = parseFirmwareVersion(text.toStdString());
+    if (!parts || parts->size() != 1)
+        return text;
+    const long number = parts->front();
+    return QStringLiteral("%1.%2").arg(number >> 8, 0, 16).arg(number & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
 }
 
 }  // namespace
@@ -207,9 +244,10 @@ void CSetWnd::showRow(int index)
         tick->setVisible(rowOffersUpdate(row.state));
     }
     if (auto* name = child<QLabel>(item, kItemName))
-        name->setText(QString::fromLatin1(row.entry.shortName.data(), static_cast<int>(row.entry.shortName.size())));
+        name->setText(rowName(row));
     if (auto* version = child<QLabel>(item, kItemVersion))
-        version->setText(row.versionText.isEmpty() ? m_language.text(kNotConnectedTextId) : row.versionText);
+        version->setText(row.versionText.isEmpty() ? m_language.text(kNotConnectedTextId)
+                                                   : readableVersion(row, row.versionText));
     if (auto* state = child<QLabel>(item, kItemState)) {
         state->setText(stateText(row));
         state->setProperty("failed", row.failed);
@@ -223,13 +261,25 @@ void CSetWnd::showRow(int index)
     showUpdateButton();
 }
 
+// A firmware row whose version is the receiver's says so.
+QString CSetWnd::rowName(const UpdateRow& row) const
+{
+    if (row.entry.kind == kFirmwareRow && row.flag < 0)
+        return m_language.text(kReceiverRowTextId);
+    for (const RowName& name : kRowNames) {
+        if (name.shortName == row.entry.shortName)
+            return m_language.text(name.textId);
+    }
+    return QString::fromLatin1(row.entry.shortName.data(), static_cast<int>(row.entry.shortName.size()));
+}
+
 // A row with nothing to update with says nothing.
 QString CSetWnd::stateText(const UpdateRow& row) const
 {
     switch (row.state) {
     case kRowFirmwareUpdate:
     case kRowApplicationUpdate:
-        return m_language.textWithWord(row.failed ? kFailedTextId : kOfferedTextId, row.offered);
+        return m_language.textWithWord(row.failed ? kFailedTextId : kOfferedTextId, readableVersion(row, row.offered));
     case kRowUpdating:
         return m_language.textWithNumber(kUpdatingTextId, row.progress);
     case kRowFinished:
@@ -338,13 +388,18 @@ void CSetWnd::showBesideOwner()
 
 void CSetWnd::mousePressEvent(QMouseEvent* event)
 {
-    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    m_drag.press(*this, *event);
 }
 
 void CSetWnd::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() & Qt::LeftButton)
-        move(event->globalPosition().toPoint() - m_dragOffset);
+    m_drag.follow(*this, *event);
+}
+
+void CSetWnd::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_drag.release(*event);
+    QWidget::mouseReleaseEvent(event);
 }
 
 }  // namespace kestrion::ui

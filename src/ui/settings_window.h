@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPoint>
 #include <QString>
 
 #include <memory>
@@ -61,6 +60,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void findControls(QWidget* root);
@@ -70,6 +70,7 @@ private:
     void chooseLanguage(int index);
     void buildRows();
     void showRow(int index);
+    QString rowName(const UpdateRow& row) const;
     QString stateText(const UpdateRow& row) const;
     void showStatus();
     void showUpdateButton();
@@ -94,7 +95,7 @@ private:
     QString m_date;
     bool m_hintDismissed = false;
     bool m_checkStarted = false;
-    QPoint m_dragOffset;
+    WindowDrag m_drag;
 };
 
 }  // namespace kestrion::ui

@@ -160,12 +160,13 @@ TEST_F(VirtualHidTest, ReadsOnlyReportsOfTheOpenedCollection)
 
     Report buffer(64, 0xEE);
     std::size_t read = 0;
-    ASSERT_TRUE(command.readReport(buffer.data(), buffer.size(), &read, 1000));
+    // Generous: a reply that is there comes at once; a loaded machine may be slow to deliver it.
+    ASSERT_TRUE(command.readReport(buffer.data(), buffer.size(), &read, 5000));
     EXPECT_EQ(read, 64u);
     EXPECT_EQ(buffer, reply);
 
     Report keyBuffer(9, 0);
-    ASSERT_TRUE(keyboard.readReport(keyBuffer.data(), keyBuffer.size(), &read, 1000));
+    ASSERT_TRUE(keyboard.readReport(keyBuffer.data(), keyBuffer.size(), &read, 5000));
     EXPECT_EQ(keyBuffer, keys);
     EXPECT_FALSE(keyboard.readReport(keyBuffer.data(), keyBuffer.size(), &read, 100));
 }

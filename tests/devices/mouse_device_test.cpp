@@ -3,9 +3,11 @@
 // announced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "devices/mouse_device.h"
+#include "devices/mouse_settings.h"
 #include "devsim/simulator.h"
 #include "platform/paths.h"
 #include "profiles/program_folders.h"
@@ -209,6 +211,35 @@ TEST_F(MouseDriver, AChangeWhileTheMouseIsAwayWaitsAndIsWrittenWhenItIsBack)
     EXPECT_FALSE(device.settingsPending());
     EXPECT_EQ(marks, (std::vector<bool>{true, false}));
     EXPECT_EQ(sim.settingsPage(0)[kReportRateByte], 1);
+}
+
+SettingsPage pageOf(const std::vector<std::uint8_t>& bytes)
+{
+    SettingsPage page{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), page.size()), page.begin());
+    return page;
+}
+
+// The first read: what the mouse leads (the report rate here) comes into the profile, what the
+// profile leads (the DPI stages) goes onto the mouse at once, and the profile keeps its stages.
+TEST_F(MouseDriver, FirstReadLeavesTheMouseAndTheProfileInStep)
+{
+    ASSERT_TRUE(sim.plug(devsim::Port::Cable));
+    ASSERT_TRUE(sim.writeMemory(devsim::Product::Mouse, devsim::Area::Settings, kReportRateByte, {3}));
+    CMouseProfiledata before = stored();
+    const SettingsPage profilePage = encodeRecordPage(before, 0);
+    ASSERT_FALSE(holdsProfileValues(pageOf(sim.settingsPage(0)), profilePage)) << "the mouse starts with other stages";
+
+    ASSERT_TRUE(device.attachCommandLink(sim.commandPath(devsim::Port::Cable), kMouseKind));
+    device.readAll();
+    ASSERT_TRUE(settle());
+    CMouseProfiledata after = stored();
+    EXPECT_EQ(device.setting("report-rate"), 1000);
+    EXPECT_EQ(settingValue(*findMouseSetting("report-rate"), after.GetSystemStages().reportRate), 1000);
+    EXPECT_TRUE(holdsProfileValues(encodeRecordPage(after, 0), profilePage)) << "the profile keeps its stages";
+    EXPECT_TRUE(holdsProfileValues(pageOf(sim.settingsPage(0)), profilePage)) << "the mouse took them";
+    EXPECT_EQ(sim.settingsPage(0)[kReportRateByte], 3);
+    EXPECT_FALSE(device.settingsPending());
 }
 
 // A host whose user answers when the test says so.

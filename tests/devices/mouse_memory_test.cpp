@@ -188,5 +188,35 @@ TEST(SettingsPage, SpeedOutsideTheFiveLevelsDoesNotWrap)
     EXPECT_EQ(encodeSettingsPage(values, 0)[3], 0);
 }
 
+
+// Only the bytes the profile is master of decide whether the device must be brought in step.
+TEST(SettingsPage, TheProfilesOwnBytesDecideWhetherTheDeviceHoldsIt)
+{
+    SettingsPage fromRecord{};
+    for (std::size_t i = 0; i < fromRecord.size(); ++i)
+        fromRecord[i] = static_cast<std::uint8_t>(i);
+    struct Case {
+        std::size_t byte;
+        bool held;
+    };
+    const Case cases[] = {
+        {1, true},    // LED mode: the device's
+        {4, false},   // effect variant
+        {11, true},   // report rate
+        {12, true},   // active stage
+        {14, false},  // first stage's flag
+        {76, false},  // last stage's blue
+        {77, true},   // a sleep
+        {82, false},  // lift-off distance
+        {86, true},   // LED mode copy
+    };
+    EXPECT_TRUE(holdsProfileValues(fromRecord, fromRecord));
+    for (const Case& c : cases) {
+        SettingsPage read = fromRecord;
+        read[c.byte] ^= 0xFF;
+        EXPECT_EQ(holdsProfileValues(read, fromRecord), c.held) << "byte " << c.byte;
+    }
+}
+
 }  // namespace
 }  // namespace kestrion

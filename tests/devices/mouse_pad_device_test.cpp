@@ -76,6 +76,23 @@ TEST_F(PadDriver, FirstReadLoadsTheProfileAndKeepsThePadAwakeEvery50Seconds)
     EXPECT_TRUE(selector.wasArmed(kTimerKeepAlive, kKeepAliveMs)) << "and again 50 s later";
 }
 
+// The pad plugged in showing static light while the profile says spectrum: the first read
+// gives the pad the profile's lighting, the bytes the tool does not edit stay the pad's.
+TEST_F(PadDriver, FirstReadPutsTheProfilesLightingOnThePad)
+{
+    ASSERT_TRUE(sim.writeMemory(devsim::Product::Pad, devsim::Area::Settings, pad_page::kMode, {0}));
+    const std::vector<std::uint8_t> before = sim.memory(devsim::Product::Pad, devsim::Area::Settings);
+    device.readAll();
+    ASSERT_TRUE(settle());
+    const std::vector<std::uint8_t> after = sim.memory(devsim::Product::Pad, devsim::Area::Settings);
+    EXPECT_EQ(after[pad_page::kMode], 3) << "the profile's spectrum";
+    EXPECT_EQ(device.pageImage()[pad_page::kMode], 3);
+    EXPECT_EQ(std::vector<std::uint8_t>(after.begin() + pad_page::kSize, after.end()),
+              std::vector<std::uint8_t>(before.begin() + pad_page::kSize, before.end()))
+        << "only the active profile's page is written";
+    EXPECT_TRUE(host.notices.isEmpty());
+}
+
 TEST_F(PadDriver, NoticeOfAChangeRereadsThePageHalfASecondLaterAndTellsItsProfile)
 {
     device.readAll();

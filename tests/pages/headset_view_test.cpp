@@ -156,7 +156,8 @@ TEST_F(HeadsetDevicePage, LightingChangedOnThePageReachesTheHeadsetAsTwelveRepor
         device.pushLightFrame();
         settle();
         const auto frame = lastFrame(sim);
-        if (frame.size() != 12)
+        // A frame the headset did not take whole is sent again with the next push.
+        if (frame.size() != 12 || frame[0][1] != 0x22 || frame[0][2] != 0xAA)
             return false;
         const std::uint8_t red = frame[0][3];
         return red > 0 && frame[0][4] == 0 && frame[0][5] > 0 && frame[0][5] < red;

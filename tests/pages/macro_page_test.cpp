@@ -74,7 +74,10 @@ protected:
         };
         hooks.notice = [this](const QString& id) { notices << id; };
         hooks.macroInUse = [this](int index) { return index == macroInUse; };
-        hooks.chooseFile = [this](bool, const std::function<void(const QString&)>& chosen) { chosen(chosenFile); };
+        hooks.chooseFile = [this](bool, const QString& suggestedName, const std::function<void(const QString&)>& chosen) {
+            suggestedNames.push_back(suggestedName);
+            chosen(chosenFile);
+        };
         page = std::make_unique<CMacroControlUI>(*root, folder(), &real.language, hooks, [this] { return now; });
         return *page;
     }
@@ -127,6 +130,7 @@ protected:
     bool answer = true;
     int macroInUse = -1;
     QString chosenFile;
+    std::vector<QString> suggestedNames;
     std::int64_t now = 1000;
 };
 
@@ -292,6 +296,7 @@ TEST_F(MacroPageTest, ImportAndExportThroughTheChosenFiles)
     chosenFile = QString::fromStdString(dir.file("out.mac"));
     click("macro_btn_export");
     EXPECT_EQ(test::readFile(dir.file("out.mac")), test::readFile(macros.library().macroPath(0).string()));
+    EXPECT_EQ(suggestedNames, (std::vector<QString>{"a"})) << "the export offers the macro's name";
 
     fs::copy_file(dir.file("out.mac"), dir.file("a.mac"));
     chosenFile = QString::fromStdString(dir.file("a.mac"));

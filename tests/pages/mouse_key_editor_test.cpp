@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QStackedWidget>
 
 #include <cstdio>
@@ -76,9 +79,9 @@ void writeMacroLibrary(const std::string& folder, const std::vector<std::pair<st
     ASSERT_TRUE(SaveJsonFile(index, folder + "macro.config"));
 }
 
-CapturedInput keyPress(std::uint32_t linuxKey, bool pressed = true)
+CapturedInput keyPress(std::uint32_t linuxKey, bool pressed = true, Qt::KeyboardModifiers held = {})
 {
-    return InputCapture::keyInput(linuxKey + 8, pressed, false);
+    return InputCapture::keyInput(linuxKey + 8, pressed, false, held);
 }
 
 class KeyEditor : public testing::Test {
@@ -119,7 +122,7 @@ protected:
         return found;
     }
 
-    // Picks item `row` of a list as the user does: the list tells the device, which applies.
+    // Picks item `row` of a list as the user does: the page reads it into the editor's working copy.
     void choose(const char* combo, int row)
     {
         control<QComboBox>(combo)->setCurrentIndex(row);
@@ -138,7 +141,21 @@ protected:
         view->routeKeyEditor("killfocus", QString::fromLatin1(edit));
     }
 
+    void click(const char* button) { view->routeKeyEditor("click", QString::fromLatin1(button)); }
+    void apply() { click("key_butt_keysave"); }
+    void cancel() { click("key_butt_keycancel"); }
+    bool enabled(const char* button) { return control<QAbstractButton>(button)->isEnabled(); }
+
+    // A press and release, with the modifiers the event reports held.
+    void tap(std::uint32_t linuxKey, Qt::KeyboardModifiers held = {})
+    {
+        view->keyCaptured(keyPress(linuxKey, true, held));
+        view->keyCaptured(keyPress(linuxKey, false, held));
+    }
+
     KeyCode keyCode(int key) { return codeOf(device.profile().GetKeyList()[static_cast<std::size_t>(key)].current); }
+    // The editor's working copy of the key it shows.
+    KeyCode edited() const { return codeOf(editor->entry().current); }
 
     test::QtApp app;
     test::RealSkin real;
@@ -161,7 +178,7 @@ TEST_F(KeyEditor, TheSkinHasEveryControlTheEditorNeeds)
         "key_ComBox_check_0", "key_ComBox_check_4", "keyset_media_combo", "keyset_system_combo",
         "keyset_macro_combo", "keyset_macro_over_combo", "keyset_macro_cycle_layout", "keyset_macro_cycle_edit",
         "keyset_gunkey_combo", "keyset_combokey_combo", "key_butt_keydefalut", "key_butt_keysave",
-        "key_butt_keycancel", "key_butt_prosave", "text_test", "device_setkeyinfo_list",
+        "key_butt_keycancel", "key_butt_prosave", "text_test", "device_setkeyinfo_list", "keyset_macro_none_label",
     };
     for (const char* name : names)
         control(name);
@@ -243,17 +260,22 @@ TEST_F(KeyEditor, EveryFunctionPageGivesItsCodeAndShowsItBack)
         {KeyPage::Shortcut, [&] { choose("keyset_combokey_combo", 3); }, {0x20, 0x10, 0x16}},
     };
     for (const Case& c : cases) {
+        const KeyCode before = keyCode(3);
         choosePage(c.page);
         c.fill();
-        EXPECT_EQ(keyCode(3), c.expected) << "page " << c.page << " gives " << describe(keyCode(3));
+        EXPECT_EQ(edited(), c.expected) << "page " << c.page << " gives " << describe(edited());
+        EXPECT_EQ(keyCode(3), before) << "the button keeps its function until Apply, page " << c.page;
+        apply();
+        EXPECT_EQ(keyCode(3), c.expected) << "page " << c.page << " applies " << describe(keyCode(3));
         view->selectKey(5);
         view->selectKey(3);
         EXPECT_EQ(editor->shownPage(), c.page) << describe(c.expected);
         EXPECT_EQ(codeOf(editor->readEntry().current), c.expected) << "shown back on page " << c.page;
     }
-    // Applied changes wait to be saved to the mouse, whichever key is chosen next.
-    EXPECT_TRUE(control<QAbstractButton>("key_butt_keysave")->isEnabled());
-    EXPECT_TRUE(control<QAbstractButton>("key_butt_prosave")->isEnabled());
+    // Applied changes wait to be saved to the mouse, whichever key is chosen next; nothing is left
+    // to apply.
+    EXPECT_FALSE(enabled("key_butt_keysave"));
+    EXPECT_TRUE(enabled("key_butt_prosave"));
 }
 
 // Numbers out of range are cut to their bytes and nibbles; they never change the function.
@@ -266,49 +288,111 @@ TEST_F(KeyEditor, OutOfRangeNumbersAreTruncatedWithinTheirType)
     type("keyset_mouseswing_delay_edit", "17");
     type("keyset_mouseswing_speed_edit", "-1");
     type("keyset_mouseswing_num_edit", "300");
-    EXPECT_EQ(keyCode(3), (KeyCode{0x11, 0x1F, 300 & 0x7F}));
+    EXPECT_EQ(edited(), (KeyCode{0x11, 0x1F, 300 & 0x7F}));
 
     choosePage(KeyPage::Fire);
     type("keyset_mousefire_interval_edit", "5");
     type("keyset_mousefire_num_edit", "257");
-    EXPECT_EQ(keyCode(3), (KeyCode{0x14, 10, 1}));
+    EXPECT_EQ(edited(), (KeyCode{0x14, 10, 1}));
     EXPECT_EQ(control<QLineEdit>("keyset_mousefire_interval_edit")->text(), "10");
 
     choosePage(KeyPage::Macro);
     choose("keyset_macro_combo", 1);
     choose("keyset_macro_over_combo", 4);
-    EXPECT_EQ(keyCode(3), (KeyCode{0x71, 1, 1})) << "a count chosen without a number plays once";
+    EXPECT_EQ(edited(), (KeyCode{0x71, 1, 1})) << "a count chosen without a number plays once";
     type("keyset_macro_cycle_edit", "abc");
-    EXPECT_EQ(keyCode(3), (KeyCode{0x71, 1, 0}));
+    EXPECT_EQ(edited(), (KeyCode{0x71, 1, 0}));
 }
 
 TEST_F(KeyEditor, KeyboardPageTakesCapturedKeysWithOneModifier)
 {
     attach();
+    const KeyCode factory = keyCode(3);
     view->selectKey(3);
     choosePage(KeyPage::Keyboard);
-    EXPECT_EQ(keyCode(3), (KeyCode{0x20, 0, 0}));
+    EXPECT_EQ(edited(), (KeyCode{0x20, 0, 0}));
 
     view->keyCaptured(keyPress(KEY_RIGHTSHIFT));
     EXPECT_TRUE(control<QAbstractButton>("key_ComBox_check_2")->isChecked());
-    EXPECT_EQ(keyCode(3), (KeyCode{0x20, 0x02, 0}));
+    EXPECT_EQ(edited(), (KeyCode{0x20, 0x02, 0}));
     view->keyCaptured(keyPress(KEY_S));
     view->keyCaptured(keyPress(KEY_S, false));
     view->keyCaptured(keyPress(KEY_RIGHTSHIFT, false));
-    EXPECT_EQ(keyCode(3), (KeyCode{0x20, 0x02, 0x16}));
+    EXPECT_EQ(edited(), (KeyCode{0x20, 0x02, 0x16}));
     EXPECT_EQ(control<QLineEdit>("keyset_keyboard_text_edit")->text(), real.language.text("keyboard_key_S"));
+    EXPECT_EQ(keyCode(3), factory);
+    apply();
+    EXPECT_EQ(keyCode(3), (KeyCode{0x20, 0x02, 0x16}));
     EXPECT_EQ(view->keyListLines()[3], real.language.text("mouse_key_forward") + ": "
                                            + real.language.text("keyboard_key_LShift") + "+"
                                            + real.language.text("keyboard_key_S"));
 
-    // The modifier option chosen by hand keeps the key; a key no keyboard code has is ignored.
+    // The modifier option chosen by hand changes the key shown; a key no keyboard code has is
+    // ignored; the next key takes only what is held with it.
     control<QAbstractButton>("key_ComBox_check_1")->click();
     view->routeKeyEditor("selectchanged", "key_ComBox_check_1");
-    EXPECT_EQ(keyCode(3), (KeyCode{0x20, 0x01, 0x16}));
+    EXPECT_EQ(edited(), (KeyCode{0x20, 0x01, 0x16}));
     view->keyCaptured(keyPress(KEY_MUTE));
-    EXPECT_EQ(keyCode(3), (KeyCode{0x20, 0x01, 0x16}));
+    EXPECT_EQ(edited(), (KeyCode{0x20, 0x01, 0x16}));
     view->keyCaptured(keyPress(KEY_KPENTER));
-    EXPECT_EQ(keyCode(3), (KeyCode{0x20, 0x01, 0x58}));
+    EXPECT_EQ(edited(), (KeyCode{0x20, 0, 0x58}));
+    EXPECT_TRUE(control<QAbstractButton>("key_ComBox_check_0")->isChecked());
+}
+
+// The modifier of a captured key is the one held as it is pressed, seen by the modifier keys'
+// own presses and releases or by the event's modifiers; never the one of the key before.
+TEST_F(KeyEditor, TheModifierIsTheOneHeldWhenTheKeyIsPressed)
+{
+    attach();
+    view->selectKey(3);
+    choosePage(KeyPage::Keyboard);
+    struct Step {
+        std::uint32_t key;
+        bool pressed;
+        Qt::KeyboardModifiers held;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        KeyCode expected;
+        int option;
+    };
+    const Case cases[] = {
+        {"Shift+G, then Esc alone",
+         {{KEY_LEFTSHIFT, true, {}}, {KEY_G, true, {}}, {KEY_G, false, {}}, {KEY_LEFTSHIFT, false, {}},
+          {KEY_ESC, true, {}}},
+         {0x20, 0, 0x29}, 0},
+        {"Shift+G told by the event only, then Esc alone",
+         {{KEY_G, true, Qt::ShiftModifier}, {KEY_G, false, Qt::ShiftModifier}, {KEY_ESC, true, {}}},
+         {0x20, 0, 0x29}, 0},
+        {"Shift+G", {{KEY_RIGHTSHIFT, true, {}}, {KEY_G, true, {}}}, {0x20, 0x02, 0x0A}, 2},
+        {"Ctrl held over two keys",
+         {{KEY_LEFTCTRL, true, {}}, {KEY_A, true, {}}, {KEY_A, false, {}}, {KEY_C, true, {}}},
+         {0x20, 0x01, 0x06}, 1},
+        {"right Alt with F4", {{KEY_RIGHTALT, true, {}}, {KEY_F4, true, {}}}, {0x20, 0x04, 0x3D}, 3},
+        {"Ctrl and Shift held: the code keeps Ctrl",
+         {{KEY_G, true, Qt::ControlModifier | Qt::ShiftModifier}}, {0x20, 0x01, 0x0A}, 1},
+        {"a modifier alone", {{KEY_LEFTMETA, true, {}}}, {0x20, 0x08, 0}, 4},
+    };
+    for (const Case& c : cases) {
+        // The key edit takes the focus anew: what was held before is not known.
+        view->routeKeyEditor("setfocus", "keyset_keyboard_text_edit");
+        for (const Step& step : c.steps)
+            view->keyCaptured(keyPress(step.key, step.pressed, step.held));
+        EXPECT_EQ(edited(), c.expected) << c.what << " gives " << describe(edited());
+        EXPECT_EQ(editor->selectedModifier(), c.option) << c.what;
+    }
+
+    // An option chosen before any key goes with the next key, when nothing is held then; once.
+    choosePage(KeyPage::Media);
+    choosePage(KeyPage::Keyboard);
+    view->routeKeyEditor("setfocus", "keyset_keyboard_text_edit");
+    control<QAbstractButton>("key_ComBox_check_3")->click();
+    view->routeKeyEditor("selectchanged", "key_ComBox_check_3");
+    tap(KEY_F5);
+    EXPECT_EQ(edited(), (KeyCode{0x20, 0x04, 0x3E}));
+    tap(KEY_ESC);
+    EXPECT_EQ(edited(), (KeyCode{0x20, 0, 0x29}));
 }
 
 TEST_F(KeyEditor, TheKeyListNamesFunctionsInBothLanguages)
@@ -320,6 +404,7 @@ TEST_F(KeyEditor, TheKeyListNamesFunctionsInBothLanguages)
     view->selectKey(4);
     choosePage(KeyPage::Dpi);
     choose("keyset_mousedpi_combo", 0);
+    apply();
     const QStringList english = view->keyListLines();
     EXPECT_TRUE(english[3].endsWith(": Combo")) << english[3].toStdString();
     EXPECT_TRUE(english[4].endsWith(": DPI up")) << english[4].toStdString();
@@ -347,23 +432,6 @@ TEST_F(KeyEditor, TheLastLeftButtonCannotBeOpened)
     choose("keyset_mousekey_combo", 0);
     view->selectKey(0);
     EXPECT_EQ(view->selectedKey(), 0);
-}
-
-TEST_F(KeyEditor, DefaultAndCancelShowWithoutChangingTheKey)
-{
-    attach();
-    view->selectKey(3);
-    choosePage(KeyPage::Dpi);
-    choose("keyset_mousedpi_combo", 1);
-    const KeyCode applied = keyCode(3);
-    view->routeKeyEditor("click", "key_butt_keydefalut");
-    EXPECT_EQ(editor->shownPage(), KeyPage::Default);
-    EXPECT_EQ(keyCode(3), applied);
-    EXPECT_TRUE(view->keysChanged());
-    view->routeKeyEditor("click", "key_butt_keycancel");
-    EXPECT_EQ(editor->shownPage(), KeyPage::Dpi);
-    EXPECT_FALSE(view->keysChanged());
-    EXPECT_FALSE(control("key_butt_prosave")->isEnabled());
 }
 
 TEST_F(KeyEditor, SavingWhileTheDefaultIsShownWritesTheDefault)
@@ -429,6 +497,169 @@ TEST_F(KeyEditor, AKeyboardHasNoDpiOrGunPage)
 FunctionKeyIndex slotsOf(const std::vector<std::uint8_t>& table)
 {
     return functionKeyIndex(table.data(), table.size() / 3);
+}
+
+// A capture goes to the editor's working copy only. Cancel gives back the button, the key list,
+// the profile and the page as they were when the editor opened, and writes nothing to the mouse;
+// Apply and Save to mouse write.
+TEST_F(KeyEditor, CancelGivesBackWhatTheButtonHadWhenTheEditorOpened)
+{
+    attach();
+    const FunctionKeyIndex keySlots = slotsOf(sim.keyTable());
+    const auto onMouse = [&](int key) {
+        const std::vector<std::uint8_t> table = sim.keyTable();
+        const std::size_t at = keySlots[static_cast<std::size_t>(key)] * 3u;
+        return KeyCode{table[at], table[at + 1], table[at + 2]};
+    };
+    const auto inProfileFile = [&](int key) {
+        CMouseProfiledata stored;
+        stored.SetDeviceIndex(0);
+        stored.LoadProfile(device.profile().GetProfilePath());
+        return codeOf(stored.GetKeyList()[static_cast<std::size_t>(key)].current);
+    };
+    const KeyCode shiftG{0x20, 0x02, 0x0A};
+    view->selectKey(3);
+    choosePage(KeyPage::Keyboard);
+    tap(KEY_G, Qt::ShiftModifier);
+    click("key_butt_prosave");
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(onMouse(3), shiftG);
+    const QStringList lines = view->keyListLines();
+    const std::vector<std::uint8_t> written = sim.keyTable();
+    EXPECT_FALSE(enabled("key_butt_keysave"));
+    EXPECT_FALSE(enabled("key_butt_keycancel"));
+    EXPECT_FALSE(enabled("key_butt_prosave"));
+
+    tap(KEY_TAB, Qt::ControlModifier);
+    EXPECT_EQ(edited(), (KeyCode{0x20, 0x01, 0x2B}));
+    EXPECT_EQ(keyCode(3), shiftG);
+    EXPECT_EQ(inProfileFile(3), shiftG);
+    EXPECT_EQ(view->keyListLines(), lines);
+    EXPECT_TRUE(enabled("key_butt_keysave"));
+    EXPECT_TRUE(enabled("key_butt_keycancel"));
+    EXPECT_TRUE(enabled("key_butt_prosave"));
+
+    cancel();
+    EXPECT_EQ(edited(), shiftG);
+    EXPECT_EQ(editor->shownPage(), KeyPage::Keyboard);
+    EXPECT_EQ(control<QLineEdit>("keyset_keyboard_text_edit")->text(), real.language.text("keyboard_key_G"));
+    EXPECT_EQ(editor->selectedModifier(), 2);
+    EXPECT_EQ(keyCode(3), shiftG);
+    EXPECT_EQ(view->keyListLines(), lines);
+    EXPECT_FALSE(view->keysChanged());
+    EXPECT_FALSE(enabled("key_butt_keycancel"));
+    EXPECT_FALSE(enabled("key_butt_prosave"));
+
+    // Default is a choice like the others; Apply writes the profile, and Cancel takes that back too.
+    click("key_butt_keydefalut");
+    EXPECT_EQ(editor->shownPage(), KeyPage::Default);
+    EXPECT_EQ(edited(), codeOf(device.profile().GetKeyList()[3].defaults));
+    EXPECT_EQ(keyCode(3), shiftG);
+    EXPECT_TRUE(view->keysChanged());
+    EXPECT_FALSE(enabled("key_butt_keydefalut"));
+    apply();
+    EXPECT_EQ(keyCode(3), edited());
+    EXPECT_EQ(inProfileFile(3), edited());
+    EXPECT_NE(view->keyListLines(), lines);
+    cancel();
+    EXPECT_EQ(keyCode(3), shiftG);
+    EXPECT_EQ(inProfileFile(3), shiftG);
+    EXPECT_EQ(view->keyListLines(), lines);
+    EXPECT_EQ(editor->shownPage(), KeyPage::Keyboard);
+    EXPECT_FALSE(view->keysChanged());
+    EXPECT_FALSE(enabled("key_butt_prosave"));
+    EXPECT_EQ(sim.keyTable(), written);
+
+    // Save to mouse still writes what is captured next.
+    tap(KEY_ESC);
+    ASSERT_TRUE(enabled("key_butt_prosave"));
+    click("key_butt_prosave");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(onMouse(3), (KeyCode{0x20, 0, 0x29}));
+    EXPECT_EQ(keyCode(3), (KeyCode{0x20, 0, 0x29}));
+    EXPECT_FALSE(view->keysChanged());
+}
+
+// Choosing the macro function gives a macro at once; with no macro in the library the editor says
+// what is missing and offers no button that would do nothing.
+TEST_F(KeyEditor, ChoosingMacroTakesTheFirstMacroOrSaysThereIsNone)
+{
+    attach();
+    const KeyCode factory = keyCode(3);
+    view->selectKey(3);
+    const int page = editor->shownPage();
+    choosePage(KeyPage::Macro);
+    auto* none = control<QLabel>("keyset_macro_none_label");
+    EXPECT_EQ(control<QComboBox>("keyset_macro_combo")->currentIndex(), 0);
+    EXPECT_EQ(control<QComboBox>("keyset_macro_over_combo")->currentIndex(), 0);
+    EXPECT_TRUE(control("keyset_macro_cycle_layout")->isHidden());
+    EXPECT_TRUE(none->isHidden());
+    EXPECT_EQ(edited(), (KeyCode{0x70, 0, 0}));
+    EXPECT_TRUE(enabled("key_butt_keysave"));
+    EXPECT_TRUE(enabled("key_butt_prosave"));
+    cancel();
+    EXPECT_EQ(editor->shownPage(), page);
+
+    editor->fillMacroList({});
+    choosePage(KeyPage::Macro);
+    EXPECT_FALSE(none->isHidden());
+    EXPECT_EQ(none->property("textId").toString(), "key_macro_none_text");
+    EXPECT_EQ(edited(), factory);
+    EXPECT_FALSE(enabled("key_butt_keysave"));
+    EXPECT_FALSE(enabled("key_butt_prosave"));
+    EXPECT_TRUE(enabled("key_butt_keycancel"));
+    cancel();
+    EXPECT_EQ(editor->shownPage(), page);
+    EXPECT_TRUE(none->isHidden());
+    EXPECT_EQ(keyCode(3), factory);
+}
+
+// Tab and Shift+Tab move the focus out of the key edit as anywhere else, so that the keyboard
+// alone can leave it; with Ctrl, Tab is a key like the others, and Tab alone is Ctrl+Tab without
+// its modifier.
+TEST_F(KeyEditor, TabAndShiftTabLeaveTheKeyEditWhileCtrlTabIsCaptured)
+{
+    attach();
+    view->showFunctionPage(2);
+    view->selectKey(3);
+    choosePage(KeyPage::Keyboard);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return view->isActiveWindow(); }));
+    auto* keyEdit = control<QLineEdit>("keyset_keyboard_text_edit");
+    ASSERT_TRUE(keyEdit->isVisible());
+    keyEdit->setFocus();
+    ASSERT_TRUE(waitFor([&] { return keyEdit->hasFocus(); }));
+    InputCapture capture;
+    QObject::connect(&capture, &InputCapture::captured, view.get(),
+                     [&](CaptureMode, const CapturedInput& input) { view->keyCaptured(input); });
+    QSignalSpy captured(&capture, &InputCapture::captured);
+    ASSERT_TRUE(capture.start(CaptureMode::KeyEdit, keyEdit));
+    // As the window's keyboard grab delivers a key: to the grabbing window, the shortcut override first.
+    const auto press = [](int qtKey, std::uint32_t linuxKey, Qt::KeyboardModifiers held) {
+        QWidget* target = QWidget::keyboardGrabber() ? QWidget::keyboardGrabber() : QApplication::focusWidget();
+        for (const QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, qtKey, held, linuxKey + 8, 0, 0);
+            QApplication::sendEvent(target, &key);
+        }
+    };
+
+    press(Qt::Key_Tab, KEY_TAB, Qt::NoModifier);
+    EXPECT_FALSE(keyEdit->hasFocus());
+    press(Qt::Key_Backtab, KEY_TAB, Qt::ShiftModifier);
+    EXPECT_TRUE(keyEdit->hasFocus());
+    EXPECT_EQ(captured.count(), 0);
+    EXPECT_EQ(edited(), (KeyCode{0x20, 0, 0}));
+
+    press(Qt::Key_Control, KEY_LEFTCTRL, Qt::NoModifier);
+    press(Qt::Key_Tab, KEY_TAB, Qt::ControlModifier);
+    EXPECT_TRUE(keyEdit->hasFocus());
+    EXPECT_EQ(edited(), (KeyCode{0x20, 0x01, 0x2B}));
+    EXPECT_EQ(control<QLineEdit>("keyset_keyboard_text_edit")->text(), real.language.text("keyboard_key_Tab"));
+    // Tab alone: Ctrl+Tab with its modifier taken off.
+    control<QAbstractButton>("key_ComBox_check_0")->click();
+    view->routeKeyEditor("selectchanged", "key_ComBox_check_0");
+    EXPECT_EQ(edited(), (KeyCode{0x20, 0, 0x2B}));
 }
 
 TEST_F(KeyEditor, SavingWritesTheMacrosAndThenTheButtons)

@@ -117,7 +117,8 @@ TEST_F(LightEditorPage, ModesEnableTheirGroupsAndReachProfileAndPreview)
     EXPECT_EQ(control<QComboBox>("light_combo_modeSelect")->count(), 12);
     chooseMode(6);
     EXPECT_EQ(device.profile().GetLightInfo().mode, 6);
-    EXPECT_EQ(device.lighting().snapshot()[0], KeyColour{});
+    // The lighting thread paints the new mode at its next step.
+    EXPECT_TRUE(test::waitFor([&] { return device.lighting().snapshot()[0] == KeyColour{}; }, 3000));
     for (const char* group : {"deng_light_layout", "deng_speed_layout", "deng_color_layout", "colorpallet_layout"})
         EXPECT_FALSE(enabled(group)) << group;
     EXPECT_TRUE(enabled("lighteffect_layout"));

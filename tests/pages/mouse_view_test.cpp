@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -356,6 +358,14 @@ TEST_F(MousePage, ClickInReactiveModeLightsThePreview)
     attach(devsim::Port::Cable);
     device.readAll();
     ASSERT_TRUE(settle());
+    // The preview plays the profile's effect, the mouse's own mode stays the logo light's.
+    LightInfo light = device.profile().GetLightInfo();
+    const std::vector<int>& codes = device.modeCodes();
+    light.mode = static_cast<std::uint8_t>(std::find(codes.begin(), codes.end(), 9) - codes.begin());
+    ASSERT_LT(light.mode, codes.size());
+    device.applyLight(light);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(sim.settingsPage(0)[1], 9);
     ASSERT_TRUE(device.lighting().isRunning());
     const auto lit = [&] {
         device.pushLightFrame();

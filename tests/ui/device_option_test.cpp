@@ -100,8 +100,41 @@ TEST_F(DeviceOptionTest, BuildsFromTheSkinWithBothOptions)
     EXPECT_EQ(entry->selectOption()->objectName(), "device_select");
     EXPECT_EQ(entry->synchroOption()->objectName(), "synchro_device_select");
     EXPECT_EQ(entry->pageContainerName(), "device_switch");
-    entry->setName("mouse");
-    EXPECT_EQ(entry->findChild<QLabel*>("device_select_name")->text(), "mouse");
+    entry->setNameId("ms_device_name_text");
+    EXPECT_EQ(entry->findChild<QLabel*>("device_select_name")->text(), real.language.text("ms_device_name_text"));
+}
+
+// Given room the entry shows its whole name; narrowed to its least width it cuts a long name
+// short with "…" and the label's tool tip gives it whole; a language switch re-texts it.
+TEST_F(DeviceOptionTest, ANameTooWideForItsEntryIsCutAndItsToolTipGivesItWhole)
+{
+    ui::CDeviceOptionUI entry({real.skin, real.factory, real.language});
+    ASSERT_TRUE(entry.isBuilt());
+    auto* label = entry.findChild<QLabel*>("device_select_name");
+    ASSERT_NE(label, nullptr);
+    entry.setNameId("hard_mp_device_name_text");
+    const QString whole = real.language.text("hard_mp_device_name_text");
+    EXPECT_EQ(entry.name(), whole);
+    entry.show();
+    const int wholeWidth = label->fontMetrics().horizontalAdvance(whole);
+
+    entry.resize(entry.sizeHint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->width() == entry.sizeHint().width(); }, kWaitMs));
+    EXPECT_GE(label->width(), wholeWidth) << "the entry asks for room for the whole name";
+    EXPECT_EQ(label->text(), whole);
+    EXPECT_TRUE(label->toolTip().isEmpty());
+
+    entry.resize(entry.minimumSizeHint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->width() == entry.minimumSizeHint().width(); }, kWaitMs));
+    ASSERT_LT(label->width(), wholeWidth) << "the least width is narrower than this name";
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    EXPECT_EQ(label->toolTip(), whole);
+
+    ASSERT_TRUE(real.language.load("lan_cn.xml"));
+    EXPECT_EQ(entry.name(), QString::fromUtf8("鼠标垫"));
+    EXPECT_EQ(label->text(), QString::fromUtf8("鼠标垫"));
+    EXPECT_TRUE(label->toolTip().isEmpty());
 }
 
 TEST_F(DeviceOptionTest, SelectingAnEntrySwitchesItsPageAndClearsTheOthersOfItsGroup)

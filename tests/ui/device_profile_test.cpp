@@ -177,12 +177,13 @@ TEST_F(DeviceProfileTest, NoticesAndQuestionsHaveTextsInBothLanguages)
     for (const char* id : {"message_text_5", "message_text_5_1", "message_text_22", "message_text_25",
                            "message_text_27", "message_text_28", "message_text_30", "message_text_32",
                            "message_text_34", "message_text_35", "profile_write_failed_text",
-                           "profile_export_failed_text", "profile_import_invalid_text", "profile_name_space_text"}) {
+                           "profile_export_failed_text", "profile_import_invalid_text", "profile_name_space_text",
+                           "profile_imported_text"}) {
         EXPECT_TRUE(real.language.contains(id)) << id;
         EXPECT_TRUE(chinese.contains(id)) << id;
     }
     // The texts that name a profile or a character hold the place for it.
-    for (const char* id : {"message_text_30", "message_text_35"}) {
+    for (const char* id : {"message_text_30", "message_text_35", "profile_imported_text"}) {
         EXPECT_TRUE(real.language.text(id).contains("%s")) << id;
         EXPECT_TRUE(chinese.text(id).contains("%s")) << id;
     }
@@ -474,7 +475,8 @@ TEST_F(DeviceProfileTest, ResetAsksThenRestoresTheDefaultsUnderTheSameName)
     EXPECT_EQ(changes, 1);
 }
 
-TEST_F(DeviceProfileTest, ImportNamesTheProfileAfterTheFileAndKeepsTheSelection)
+// An imported profile is named after its file, selected, and told by name.
+TEST_F(DeviceProfileTest, ImportNamesTheProfileAfterTheFileSelectsItAndSaysSo)
 {
     startWith(1);
     Json::Value source = document(0);
@@ -488,12 +490,13 @@ TEST_F(DeviceProfileTest, ImportNamesTheProfileAfterTheFileAndKeepsTheSelection)
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[0].first, Mode::Open);
     EXPECT_EQ(dialogs[0].second, "Profile Files(*.json)");
-    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(shown, (std::vector<Shown>{notice("profile_imported_text", "Gaming"),
+                                         notice("profile_imported_text", "Gaming(1)")}));
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"Profile1", "Gaming", "Gaming(1)"}));
     EXPECT_EQ(storedNames(), shownNames());
     EXPECT_EQ(document(1)["Device"][0]["LightInfo"]["Red"].asInt(), 42);
-    EXPECT_EQ(selector.selectedIndex(), 0);
-    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(selector.selectedIndex(), 2);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(DeviceProfileTest, ImportOfAnUnusableFileShowsItsNoticeAndAddsNothing)

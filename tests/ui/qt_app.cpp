@@ -40,14 +40,20 @@ QString uiTestData(const QString& relative)
     return QStringLiteral(KESTRION_UI_TEST_DATA "/") + relative;
 }
 
+// Fontconfig keeps a cache block for the life of the process that it never frees; Qt's font
+// database loads it on first text layout. Under X11, libdbus keeps the buffer of the session bus
+// connection that Qt's platform opens. Under Wayland, Qt's platform plugin leaves some of its
+// connection's objects to libwayland-client when the application goes.
+const char* knownLibraryLeaks()
+{
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libwayland-client.so\n";
+}
+
 }  // namespace kestrion::test
 
 #if defined(__SANITIZE_ADDRESS__)
-// Fontconfig keeps a cache block for the life of the process that it never frees; Qt's font
-// database loads it on first text layout. Under X11, libdbus keeps the buffer of the session bus
-// connection that Qt's platform opens.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+    return kestrion::test::knownLibraryLeaks();
 }
 #endif

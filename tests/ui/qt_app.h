@@ -32,4 +32,9 @@ std::unique_ptr<QWidget> buildMousePage(RealSkin& real);
 
 QString uiTestData(const QString& relative);
 
+// Leak suppressions for libraries that keep allocations until the process ends, in the format of
+// a sanitizer's suppressions file: the test programs use them, and programs they start get them
+// through LSAN_OPTIONS.
+const char* knownLibraryLeaks();
+
 }  // namespace kestrion::test

@@ -172,6 +172,48 @@ TEST_F(SettingsWindowTest, ListsLanguagesSwitchesAndShowsItsFirstDateWhenUpToDat
     delete window;
 }
 
+// Each row names what it updates and reads its version as people write it, in either language;
+// the stored version texts stay as the devices and update programs give them.
+TEST_F(SettingsWindowTest, RowsNameWhatTheyUpdateWithReadableVersionsInBothLanguages)
+{
+    devices.versions[1] = {0x0a1f, false};
+    QPointer<ui::CSetWnd> window = open();
+    ASSERT_TRUE(checked(*window));
+    ASSERT_EQ(window->model().rows()[0].versionText, "V0104");
+    struct Row {
+        const char* english;
+        const char* chinese;
+        const char* version;  // nullptr: not connected
+    };
+    const std::string application = applicationVersion();
+    const Row rows[] = {
+        {"Mouse firmware", "鼠标固件", "1.04"},
+        {"Keyboard firmware", "键盘固件", "A.1F"},
+        {"Mouse pad firmware", "鼠标垫固件", nullptr},
+        {"Application", "应用程序", application.c_str()},
+    };
+    for (const int language : {0, 1}) {
+        ASSERT_TRUE(languages.setLanguage(language));
+        for (int row = 0; row < 4; ++row) {
+            SCOPED_TRACE(testing::Message() << "language " << language << " row " << row);
+            ASSERT_NE(item(*window, row), nullptr);
+            EXPECT_EQ(textOf(*item(*window, row), "update_item_name"),
+                      QString::fromUtf8(language == 0 ? rows[row].english : rows[row].chinese));
+            EXPECT_EQ(textOf(*item(*window, row), "update_item_version"),
+                      rows[row].version ? QString::fromUtf8(rows[row].version)
+                                        : real.language.text("setwnd_not_connected_text"));
+        }
+    }
+
+    // The mouse behind its receiver: the version is the receiver's, and the row says so.
+    devices.versions[2] = {0x0107, true};
+    window->recheck();
+    ASSERT_TRUE(checked(*window));
+    EXPECT_EQ(textOf(*item(*window, 0), "update_item_name"), QString::fromUtf8("接收器固件"));
+    EXPECT_EQ(textOf(*item(*window, 0), "update_item_version"), "1.07");
+    delete window;
+}
+
 TEST_F(SettingsWindowTest, AMissingDateFileGetsToday)
 {
     QPointer<ui::CSetWnd> window = open();
@@ -206,17 +248,13 @@ TEST_F(SettingsWindowTest, UpdatePageThroughCheckTickUpdateSuccessAndFailure)
     EXPECT_TRUE(shown(image));
     EXPECT_TRUE(shown(hint));
     EXPECT_EQ(seen, 0);
-    const char* names[] = {"MS", "KB", "MP", "AP"};
     const bool tickable[] = {true, false, false, true};
     for (int row = 0; row < 4; ++row) {
         ASSERT_NE(item(*window, row), nullptr) << row;
         EXPECT_EQ(item(*window, row)->height(), 50);
-        EXPECT_EQ(textOf(*item(*window, row), "update_item_name"), names[row]);
         EXPECT_EQ(shown(item(*window, row)->findChild<QWidget*>("check_name_select")), tickable[row]) << row;
     }
-    EXPECT_EQ(textOf(*item(*window, 0), "update_item_version"), "V0104");
-    EXPECT_EQ(textOf(*item(*window, 0), "update_item_state"), "Version 0105 is ready");
-    EXPECT_EQ(textOf(*item(*window, 3), "update_item_version"), QString::fromStdString(applicationVersionText()));
+    EXPECT_EQ(textOf(*item(*window, 0), "update_item_state"), "Version 1.05 is ready");
 
     auto tick = [&](int row) { return item(*window, row)->findChild<QCheckBox*>("check_name_select"); };
     EXPECT_FALSE(shown(update));

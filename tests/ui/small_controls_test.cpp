@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "ui/audio_record.h"
 #include "ui/chart_view.h"
 #include "ui/circle_progress.h"
 #include "ui/control_factory.h"
+#include "ui/focus_ring.h"
 #include "ui/hand_img_button.h"
 #include "ui/hand_img_select_button.h"
 #include "ui/qt_app.h"
@@ -235,6 +241,56 @@ TEST(WndHost, AttachedWindowFollowsGeometryAndVisibility)
     delete child;
     host->show();
     EXPECT_EQ(host->attached(), nullptr);
+}
+
+// A page scrolled under the ring moves the panel that holds its control, not the control: the ring
+// follows it, shows only inside the scroll area, and hides while the control is out of view.
+TEST(FocusRing, FollowsItsControlThroughAScrolledPageAndHidesOutOfView)
+{
+    ensureQtApp();
+    QWidget window;
+    window.resize(300, 200);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 40, 0, 0);
+    auto* scroll = new QScrollArea(&window);
+    layout->addWidget(scroll);
+    auto* page = new QWidget;
+    page->setFixedSize(260, 1000);
+    auto* control = new QPushButton(QStringLiteral("control"), page);
+    control->setGeometry(10, 100, 80, 30);
+    scroll->setWidget(page);
+    auto* ring = new ui::FocusRing(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QFocusEvent tabbedIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(control, &tabbedIn);
+    ASSERT_EQ(ring->target(), control);
+    const auto controlAt = [&] { return control->mapTo(&window, QPoint(0, 0)); };
+    const QPoint margin = ring->geometry().topLeft() - controlAt();
+    const QPoint before = controlAt();
+
+    scroll->verticalScrollBar()->setValue(60);
+    ASSERT_EQ(controlAt(), before - QPoint(0, 60));
+    EXPECT_EQ(ring->target(), control);
+    EXPECT_EQ(ring->geometry().topLeft(), controlAt() + margin);
+    EXPECT_TRUE(ring->mask().isEmpty()) << "wholly in view, the ring is drawn whole";
+
+    // Half under the top of the scroll area: the ring is cut where the viewport ends.
+    scroll->verticalScrollBar()->setValue(115);
+    EXPECT_EQ(ring->target(), control);
+    EXPECT_EQ(ring->geometry().topLeft(), controlAt() + margin);
+    ASSERT_FALSE(ring->mask().isEmpty());
+    EXPECT_EQ(ring->mapTo(&window, ring->mask().boundingRect().topLeft()).y(),
+              scroll->viewport()->mapTo(&window, QPoint(0, 0)).y());
+
+    scroll->verticalScrollBar()->setValue(400);
+    EXPECT_EQ(ring->target(), nullptr) << "scrolled out of view";
+
+    scroll->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(ring->target(), control);
+    EXPECT_EQ(ring->geometry().topLeft(), controlAt() + margin);
+    EXPECT_TRUE(ring->mask().isEmpty());
 }
 
 TEST(ChartView, PieSlicesCloseTheCircleAndPillarsScaleToTheLargest)

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QShortcut>
+#include <QWindow>
 
 #include <chrono>
 #include <future>
@@ -200,11 +201,17 @@ void CMainWnd::askLater(const QString& textId, std::function<void(bool yes)> ans
     promptLater(QString(), textId, [answered = std::move(answered)](int result) { answered(result == 1); });
 }
 
+// A window manager may minimise the window without Qt hearing of it (Wayland never tells; an
+// X11 one may only unmap it): a window Qt takes for shown that is not in front is shown anew,
+// which maps it again, instead of trusting a state that may be stale.
 void CMainWnd::activate()
 {
     debugTrace("main window activated");
+    const bool inFront = isActiveWindow() && windowHandle() && windowHandle()->isExposed();
+    if (isVisible() && !isMinimized() && !inFront)
+        hide();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
-    setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
     tellDevicesHidden(false);
@@ -307,11 +314,7 @@ DeviceView* CMainWnd::viewOf(const CQuellonUSBDevice* device) const
 
 CQuellonUSBDevice* CMainWnd::selectedDevice() const
 {
-    for (const DeviceRecord& record : m_devices) {
-        if (record.entry->isOnline() && record.entry->isSelected())
-            return record.device;
-    }
-    return nullptr;
+    return deviceAt(m_selection.selected());
 }
 
 bool CMainWnd::isControlShown(const QString& name) const
@@ -332,25 +335,21 @@ void CMainWnd::closeEvent(QCloseEvent* event)
     emit exitRequested();
 }
 
-// The frameless window moves with a drag that starts on its own background, until the button
-// is released; the moves a control's own drag passes on (across the lights of the mouse
-// picture) leave it where it is.
+// A drag on the window's own background moves it; the moves a control's own drag passes on
+// (across the lights of the mouse picture) leave it where it is.
 void CMainWnd::mousePressEvent(QMouseEvent* event)
 {
-    m_dragging = event->button() == Qt::LeftButton;
-    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    m_drag.press(*this, *event);
 }
 
 void CMainWnd::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - m_dragOffset);
+    m_drag.follow(*this, *event);
 }
 
 void CMainWnd::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
+    m_drag.release(*event);
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -363,26 +362,23 @@ void CMainWnd::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-// A wireless device that stops answering behind its receiver has gone to sleep: it keeps its
-// entry, shown asleep, and its page, and the selector stays where the user left it; its changes
-// wait and are written when it wakes. A device that was never reached is hidden, as is one
-// whose link went.
+// A device that stops answering behind its receiver while the receiver stays plugged has gone
+// to sleep: it keeps its entry, shown asleep, and its page, and the selector stays where it is;
+// its changes wait and are written when it wakes. Only a link that went (the receiver pulled,
+// or neither form of the mouse could be opened) takes the entry away.
 void CMainWnd::onDeviceOnline(int index, bool online)
 {
-    ui::CDeviceOptionUI* option = entry(index);
     CQuellonUSBDevice* device = deviceAt(index);
-    if (!option || !device)
+    if (!device)
         return;
-    if (!online) {
-        if (device->isWireless() && option->isOnline() && device->commandChannel().isOpen())
-            option->setAsleep(true);
-        else
-            hideDevice(index);
-        return;
-    }
-    option->setAsleep(false);
-    if (option->device() && !option->isOnline())
-        selectDevice(index, true, onlineCount() == 0);
+    CommandChannel& channel = device->commandChannel();
+    if (online)
+        m_selection.reached(index);
+    else if (channel.isOpen() && channel.receiverMode())
+        m_selection.fellAsleep(index);
+    else
+        m_selection.removed(index);
+    showSelection();
 }
 
 void CMainWnd::onFirmwareVersion(int version)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -23,10 +22,12 @@
 #include "editors/audio_styles.h"
 #include "editors/light_sync.h"
 #include "shell/device_manager/device_discovery.h"
+#include "shell/device_manager/device_selection.h"
 #include "ui/file_dialog.h"
 #include "ui/main_window_sink.h"
 #include "ui/message_box.h"
 #include "ui/update_model.h"
+#include "ui/window_drag.h"
 
 namespace kestrion {
 
@@ -233,8 +234,12 @@ private:
     void removeCommand(int slot);
     bool otherFormAttached(int slot) const;
     void switchLink(int slot, LinkKind target);
-    void selectDevice(int index, bool show, bool select);
-    void hideDevice(int index);
+    // The user chose a listed device (its entry, or the previous and next buttons).
+    void chooseDevice(int index);
+    // The selector's entries, the page in front and the no-device layout as m_selection says.
+    void showSelection();
+    void showChosenDevice(int index);
+    // Listed entries, an asleep one included.
     int onlineCount() const;
     void refreshDeviceLayout();
     void showNoDeviceLayout(bool shown, const char* logLine);
@@ -318,20 +323,25 @@ private:
     std::optional<QString> m_rootStyle;
     QWidget* m_frame = nullptr;
     ui::NotificationBridge* m_bridge = nullptr;
+    // Which devices the selector lists and which one is edited; the entries show it. Before the
+    // devices: their selector links read it.
+    DeviceSelection m_selection;
     std::vector<DeviceRecord> m_devices;
+    // The device whose page and battery display are in front; -1 for none.
+    int m_shownChoice = -1;
+    bool m_firstPassDone = false;
     std::unique_ptr<DeviceDiscovery> m_discovery;
     PromptHandler m_prompt;
     // The notices showing now, by their text.
     QSet<QString> m_noticesShown;
     std::string m_lastNotificationPath;
     std::string m_deniedPath;
-    QPoint m_dragOffset;
+    ui::WindowDrag m_drag;
     bool m_layoutGate = true;
     bool m_lightControl = true;
     bool m_awake = true;
     QTimer* m_gameLightTimer = nullptr;
     bool m_firmwarePromptShown = false;
-    bool m_dragging = false;
     InputCapture m_capture;
     QPointer<ui::CColorSelectWnd> m_colourPicker;
     std::unique_ptr<LightSyncThread> m_lightSync;

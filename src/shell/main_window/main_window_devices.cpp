@@ -5,6 +5,8 @@
 #include <QLayout>
 #include <QStackedWidget>
 
+#include <string>
+
 #include "devices/hs6533_device.h"
 #include "devices/mouse_pad_device.h"
 #include "devices/keyboard_device.h"
@@ -14,6 +16,7 @@
 #include "pages/mouse_view.h"
 #include "pages/pad_view.h"
 #include "platform/audio/system_audio_effects.h"
+#include "platform/diagnostics.h"
 #include "platform/log.h"
 #include "profiles/program_folders.h"
 #include "shell/device_manager/device_models.h"
@@ -32,6 +35,8 @@ using namespace main_window;
 
 constexpr const char* kNoDeviceTitle = "nodevice_title_label";
 constexpr const char* kNoDeviceHint = "nodevice_hint_label";
+// Under the picture of a device asleep behind its receiver, in place of its kind.
+constexpr const char* kAsleepNameTextId = "device_asleep_name_text";
 
 struct NoDeviceTexts {
     const char* title;
@@ -46,15 +51,31 @@ constexpr NoDeviceTexts kNoDeviceTexts[] = {
 // The device's timers run on its selector entry.
 class EntrySelector : public DeviceSelector {
 public:
-    explicit EntrySelector(ui::CDeviceOptionUI& entry) : m_entry(entry) {}
+    EntrySelector(ui::CDeviceOptionUI& entry, const DeviceSelection& selection, int index)
+        : m_entry(entry), m_selection(selection), m_index(index)
+    {
+    }
     void setTimer(int id, int ms, bool oneShot) override { m_entry.timers().setTimer(id, ms, oneShot); }
     void killTimer(int id) override { m_entry.timers().killTimer(id); }
-    // An entry shown asleep waits for its device: the device is not reached.
-    bool isOnline() const override { return m_entry.isOnline() && !m_entry.isAsleep(); }
+    // A device listed asleep is waited for: it is not reached.
+    bool isOnline() const override { return m_selection.isListed(m_index) && !m_selection.isAsleep(m_index); }
 
 private:
     ui::CDeviceOptionUI& m_entry;
+    const DeviceSelection& m_selection;
+    const int m_index;
 };
+
+// The text id of the name an entry shows under its picture: the device's kind, or that it sleeps.
+QString entryNameId(int modelIndex, bool asleep)
+{
+    if (asleep)
+        return QString::fromLatin1(kAsleepNameTextId);
+    const DeviceModel& model = kDeviceModelTable[static_cast<std::size_t>(modelIndex)];
+    const std::optional<SelectorIcons> icons =
+        selectorIcons(static_cast<int>(model.deviceKind), static_cast<int>(model.interfaceRole));
+    return QString::fromStdString(icons ? icons->tooltipTextId : "");
+}
 
 // A device object, once its setup is given, and the page that shows it.
 struct DeviceMaker {
@@ -170,8 +191,7 @@ bool CMainWnd::createDevice(int modelIndex)
     option->bindPage(pages, pageIndex);
     option->bindPower(kPowerContainer, powerIndex);
     option->setIcons(setup.deviceKind, static_cast<int>(model.interfaceRole));
-    const std::optional<SelectorIcons> icons = selectorIcons(setup.deviceKind, static_cast<int>(model.interfaceRole));
-    option->setName(m_resources.language.text(QString::fromStdString(icons ? icons->tooltipTextId : "")));
+    option->setNameId(entryNameId(modelIndex, false));
     option->setOnline(false);
     option->setDevice(view.get());
     CQuellonUSBDevice* deviceObject = device.get();
@@ -180,7 +200,7 @@ bool CMainWnd::createDevice(int modelIndex)
         selector->layout()->addWidget(option.get());
     else
         option->setParent(selector);
-    auto selectorLink = std::make_unique<EntrySelector>(*option);
+    auto selectorLink = std::make_unique<EntrySelector>(*option, m_selection, m_selection.add());
     device->setSelectorEntry(selectorLink.get());
     m_bridge->attach(view.get());
     m_bridge->attach(option.get());
@@ -236,6 +256,8 @@ void CMainWnd::onDeviceRemoved(int slot)
     DeviceRecord* record = removed ? recordForSlot(slot) : nullptr;
     if (!record)
         return;
+    // Only an interface that went takes an entry away; the trace tells it from a device asleep.
+    debugTrace("device interface went: slot " + std::to_string(slot));
     if (removed->entry.interfaceRole == InterfaceRole::Notification) {
         record->device->detachNotificationLink(static_cast<int>(removed->entry.deviceKind));
         return;
@@ -262,6 +284,7 @@ void CMainWnd::onAccessDenied(const std::string& path)
 
 void CMainWnd::onFirstPass()
 {
+    m_firstPassDone = true;
     refreshDeviceLayout();
     emit firstPassDone();
 }
@@ -293,8 +316,15 @@ void CMainWnd::attachCommand(int slot)
     // The headset's one interface carries its notices next to the command replies.
     if (kind == kHeadsetKind)
         record->device->attachNotificationLink(arrived->devicePath, kind);
+    // The mouse found while the tool starts opens the window on its page, though a device found
+    // before it (or before its receiver's first answer, which comes later) was listed first.
+    const int index = indexOf(record);
+    if (!m_firstPassDone && record->device == mouse())
+        m_selection.preferAtStart(index);
+    // Behind its receiver the mouse is listed once it answers there.
     if (kind != kMouseReceiverKind)
-        selectDevice(indexOf(record), true, onlineCount() == 0);
+        m_selection.reached(index);
+    showSelection();
     record->entry->timers().setTimer(kTimerFirstRead, kFirstReadDelayMs, true);
 }
 
@@ -320,7 +350,8 @@ void CMainWnd::removeCommand(int slot)
     record->device->closeCommandLinks();
     if (kind == kHeadsetKind)
         record->device->detachNotificationLink(kind);
-    hideDevice(indexOf(record));
+    m_selection.removed(indexOf(record));
+    showSelection();
 }
 
 // `slot` is the mouse's cable: it arrived (to the cable) or went (back to its receiver).
@@ -332,31 +363,29 @@ void CMainWnd::switchLink(int slot, LinkKind target)
         device.switchCommandLink(chosen->devicePath, target);
 }
 
-void CMainWnd::selectDevice(int index, bool show, bool select)
+void CMainWnd::chooseDevice(int index)
 {
-    ui::CDeviceOptionUI* option = entry(index);
-    if (option) {
-        option->setOnline(show);
-        if (select) {
-            auto* pages = qobject_cast<QStackedWidget*>(control(kPageContainer));
-            if (pages && option->pageIndex() >= 0)
-                pages->setCurrentIndex(option->pageIndex());
-            auto* powers = qobject_cast<QStackedWidget*>(control(kPowerContainer));
-            if (powers) {
-                powers->setVisible(option->powerIndex() >= 0);
-                if (option->powerIndex() >= 0)
-                    powers->setCurrentIndex(option->powerIndex());
-            }
-            emit batteryChanged(-1, false);
-            CQuellonUSBDevice* device = m_devices[index].device;
-            if (device->isWireless() && device->commandChannel().isOpen()) {
-                device->commandChannel().setSuspended(false);
-                option->timers().setTimer(kTimerPower, kKeepAliveRestartMs, true);
-            }
+    m_selection.choose(index);
+    showSelection();
+}
+
+void CMainWnd::showSelection()
+{
+    const int chosen = m_selection.selected();
+    for (int i = 0; i < deviceCount(); ++i) {
+        const DeviceRecord& record = m_devices[static_cast<std::size_t>(i)];
+        const bool asleep = m_selection.isAsleep(i);
+        if (asleep != record.entry->isAsleep()) {
+            record.entry->setAsleep(asleep);
+            record.entry->setNameId(entryNameId(record.modelIndex, asleep));
         }
-        option->setSelected(select);
+        record.entry->setOnline(m_selection.isListed(i));
+        record.entry->setSelected(i == chosen);
     }
-    if (onlineCount() == 0) {
+    if (chosen >= 0 && chosen != m_shownChoice)
+        showChosenDevice(chosen);
+    m_shownChoice = chosen;
+    if (chosen < 0) {
         showNoDeviceLayout(true, "DeviceSelectChanger>pNoDeviceLinkLyout    true");
         if (auto* pages = qobject_cast<QStackedWidget*>(control(kPageContainer)))
             pages->setCurrentIndex(0);
@@ -369,30 +398,29 @@ void CMainWnd::selectDevice(int index, bool show, bool select)
     }
 }
 
-void CMainWnd::hideDevice(int index)
+// The chosen device's page and battery display come to the front; a wireless one is asked for
+// its battery at once.
+void CMainWnd::showChosenDevice(int index)
 {
-    ui::CDeviceOptionUI* option = entry(index);
-    if (!option)
-        return;
-    option->setAsleep(false);
-    int other = -1;
-    if (option->isOnline() && option->isSelected()) {
-        for (int i = 0; i < static_cast<int>(m_devices.size()); ++i) {
-            if (i != index && m_devices[i].entry->isOnline())
-                other = i;
-        }
+    const DeviceRecord& record = m_devices[static_cast<std::size_t>(index)];
+    if (auto* pages = qobject_cast<QStackedWidget*>(control(kPageContainer)); pages && record.entry->pageIndex() >= 0)
+        pages->setCurrentIndex(record.entry->pageIndex());
+    if (auto* powers = qobject_cast<QStackedWidget*>(control(kPowerContainer))) {
+        powers->setVisible(record.entry->powerIndex() >= 0);
+        if (record.entry->powerIndex() >= 0)
+            powers->setCurrentIndex(record.entry->powerIndex());
     }
-    selectDevice(index, false, false);
-    if (other >= 0)
-        selectDevice(other, true, true);
+    emit batteryChanged(-1, false);
+    CQuellonUSBDevice& device = *record.device;
+    if (device.isWireless() && device.commandChannel().isOpen()) {
+        device.commandChannel().setSuspended(false);
+        record.entry->timers().setTimer(kTimerPower, kKeepAliveRestartMs, true);
+    }
 }
 
 int CMainWnd::onlineCount() const
 {
-    int count = 0;
-    for (const DeviceRecord& record : m_devices)
-        count += record.entry->isOnline() ? 1 : 0;
-    return count;
+    return m_selection.listedCount();
 }
 
 void CMainWnd::refreshDeviceLayout()
@@ -438,9 +466,9 @@ void CMainWnd::showNoDeviceTexts()
 
 bool CMainWnd::receiverWaitsForMouse() const
 {
-    for (const DeviceRecord& record : m_devices) {
-        CommandChannel& channel = record.device->commandChannel();
-        if (channel.isOpen() && channel.receiverMode() && !record.entry->isOnline())
+    for (int i = 0; i < deviceCount(); ++i) {
+        CommandChannel& channel = m_devices[static_cast<std::size_t>(i)].device->commandChannel();
+        if (channel.isOpen() && channel.receiverMode() && !m_selection.isListed(i))
             return true;
     }
     return false;

@@ -78,7 +78,7 @@ void CMainWnd::onSelectChanged(const QString& name, QWidget* control)
     if (name == QLatin1String("device_select")) {
         for (int i = 0; i < static_cast<int>(m_devices.size()); ++i) {
             if (m_devices[i].entry->selectOption() == control)
-                selectDevice(i, true, true);
+                chooseDevice(i);
         }
     }
 }
@@ -194,16 +194,12 @@ bool CMainWnd::runProfileCommand(const QString& name)
 
 void CMainWnd::selectNeighbour(int step)
 {
-    int selected = -1;
-    for (int i = 0; i < static_cast<int>(m_devices.size()); ++i) {
-        if (m_devices[i].entry->isOnline() && m_devices[i].entry->isSelected())
-            selected = i;
-    }
+    const int selected = m_selection.selected();
     if (selected < 0)
         return;
-    for (int i = selected + step; i >= 0 && i < static_cast<int>(m_devices.size()); i += step) {
-        if (m_devices[i].entry->isOnline()) {
-            selectDevice(i, true, true);
+    for (int i = selected + step; i >= 0 && i < deviceCount(); i += step) {
+        if (m_selection.isListed(i)) {
+            chooseDevice(i);
             return;
         }
     }

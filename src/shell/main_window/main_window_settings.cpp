@@ -106,7 +106,7 @@ ui::UpdateDevices::Version CMainWnd::version(int deviceKind) const
     if (!record || !record->device->commandChannel().isOpen())
         return {};
     const bool throughReceiver = record->device->commandChannel().receiverMode();
-    if (throughReceiver && !(record->entry && record->entry->isOnline()))
+    if (throughReceiver && !(record->entry && record->entry->isOnline() && !record->entry->isAsleep()))
         return {};
     return {record->device->firmwareVersion(), throughReceiver};
 }

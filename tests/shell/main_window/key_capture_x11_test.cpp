@@ -10,23 +10,18 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <csignal>
 #include <cstdlib>
-#include <poll.h>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "editors/key_function.h"
+#include "pages/key_set_control.h"
 #include "shell/main_window/window_fixture.h"
+#include "shell/main_window/xvfb.h"
 
 namespace kestrion {
 namespace {
 
 using test::waitFor;
-
-constexpr int kServerStartMs = 10000;
 
 // Xvfb on a display it chooses, and the test's application on it. The server ends with the test
 // process (it is told to when its parent goes), after the application's connection to it.
@@ -40,7 +35,7 @@ public:
                 return;
             }
         }
-        const int display = startServer();
+        const int display = test::startXvfb("1280x800x24");
         if (display < 0) {
             missing() = "Xvfb did not start";
             return;
@@ -60,40 +55,6 @@ public:
     {
         static std::string reason;
         return reason;
-    }
-
-private:
-    // The display number Xvfb reports on a pipe once it accepts connections; -1 when it does not.
-    static int startServer()
-    {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0)
-            return -1;
-        const pid_t child = fork();
-        if (child == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(pipeEnds[0]);
-            const std::string fd = std::to_string(pipeEnds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipeEnds[1]);
-        std::string text;
-        pollfd reader{pipeEnds[0], POLLIN, 0};
-        char buffer[16];
-        while (text.find('\n') == std::string::npos && poll(&reader, 1, kServerStartMs) > 0) {
-            const ssize_t count = read(pipeEnds[0], buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            text.append(buffer, static_cast<std::size_t>(count));
-        }
-        close(pipeEnds[0]);
-        if (child > 0 && text.empty()) {
-            kill(child, SIGTERM);
-            waitpid(child, nullptr, 0);
-        }
-        return child > 0 && !text.empty() ? std::atoi(text.c_str()) : -1;
     }
 };
 
@@ -121,9 +82,16 @@ protected:
         return {record.type, record.param1, record.param2};
     }
 
-    bool keyBecomes(int key, KeyCode code)
+    // The key editor's working copy: captured keys go there until Apply.
+    KeyCode edited()
     {
-        return waitFor([&] { return keyCode(key) == code; }, 3000);
+        const KeyRecord record = mouseView()->keyEditor()->entry().current;
+        return {record.type, record.param1, record.param2};
+    }
+
+    bool editedBecomes(KeyCode code)
+    {
+        return waitFor([&] { return edited() == code; }, 3000);
     }
 };
 
@@ -137,6 +105,7 @@ TEST_F(KeyCaptureOnX11, KeysPressedOnTheServerAreCapturedAndSwallowed)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QTest::mouseClick(find("key_Op_tab"), Qt::LeftButton);
     QTest::mouseClick(find("key_4"), Qt::LeftButton);
+    const KeyCode stored = keyCode(4);
     auto* functions = find<QComboBox>("keyset_function_combo");
     functions->setCurrentIndex(functions->findData(KeyPage::Keyboard));
     emit functions->activated(functions->currentIndex());
@@ -148,24 +117,29 @@ TEST_F(KeyCaptureOnX11, KeysPressedOnTheServerAreCapturedAndSwallowed)
 
     // Right Shift with S: one modifier, always as its left-side bit, and the key by its position.
     press("Shift_R+s");
-    EXPECT_TRUE(keyBecomes(4, {0x20, 0x02, 0x16})) << int(keyCode(4).p1) << " " << int(keyCode(4).p2);
+    EXPECT_TRUE(editedBecomes({0x20, 0x02, 0x16})) << int(edited().p1) << " " << int(edited().p2);
     EXPECT_EQ(keyEdit->text(), real.language.text("keyboard_key_S"));
 
-    // Ctrl+Q would end the tool and Escape would hide the window: both are taken as keys instead.
+    // Ctrl+Q would end the tool and Escape would hide the window: both are taken as keys instead,
+    // each with the modifier held with it only.
     press("ctrl+q");
-    EXPECT_TRUE(keyBecomes(4, {0x20, 0x01, 0x14}));
+    EXPECT_TRUE(editedBecomes({0x20, 0x01, 0x14}));
     press("Escape");
-    EXPECT_TRUE(keyBecomes(4, {0x20, 0x01, 0x29}));
+    EXPECT_TRUE(editedBecomes({0x20, 0x00, 0x29}));
     press("KP_Enter");
-    EXPECT_TRUE(keyBecomes(4, {0x20, 0x01, 0x58}));
+    EXPECT_TRUE(editedBecomes({0x20, 0x00, 0x58}));
     QTest::qWait(100);
     EXPECT_EQ(exits.count(), 0);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(keyEdit->text(), real.language.text("keyboard_key_Num Enter"));
+    EXPECT_EQ(keyCode(4), stored);
 
-    // Leaving the key edit ends the capture.
-    QTest::mouseClick(find("key_butt_keycancel"), Qt::LeftButton);
+    // Tab leaves the key edit, which ends the capture; the captured key waits for Apply.
+    press("Tab");
     EXPECT_TRUE(waitFor([&] { return !window.inputCapture().isActive(); }));
+    EXPECT_FALSE(keyEdit->hasFocus());
+    EXPECT_EQ(edited(), (KeyCode{0x20, 0x00, 0x58}));
+    EXPECT_EQ(keyCode(4), stored);
 }
 
 }  // namespace

@@ -78,13 +78,14 @@ protected:
 
     void choosePage(int page) { choose("keyset_function_combo", find<QComboBox>("keyset_function_combo")->findData(page)); }
 
-    // A key as X11 delivers it to the focused key edit (its native code is the evdev code + 8).
-    void pressInKeyEdit(int qtKey, std::uint32_t linuxKey)
+    // A key as X11 delivers it to the focused key edit (its native code is the evdev code + 8),
+    // with the modifiers held meanwhile.
+    void pressInKeyEdit(int qtKey, std::uint32_t linuxKey, Qt::KeyboardModifiers held = {})
     {
         click("keyset_keyboard_text_edit");
         ASSERT_TRUE(window.inputCapture().isActive());
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QKeyEvent key(type, qtKey, Qt::NoModifier, linuxKey + 8, 0, 0);
+            QKeyEvent key(type, qtKey, held, linuxKey + 8, 0, 0);
             QApplication::sendEvent(QApplication::focusWidget(), &key);
         }
     }
@@ -132,6 +133,41 @@ TEST_F(ButtonsTab, AMacroAKeyWithAModifierAndADpiFunctionReachTheMouse)
     EXPECT_EQ(sim.command("check macro"), "ok valid entries=1 events=6");
     EXPECT_TRUE(prompts.empty());
     EXPECT_FALSE(find<QAbstractButton>("key_butt_prosave")->isEnabled());
+}
+
+// A key captured and then cancelled leaves the mouse's memory as it was, and Save to mouse writes
+// the next capture.
+TEST_F(ButtonsTab, ACancelledCaptureLeavesTheMouseAsItWasAndSavingStillWorks)
+{
+    startWithMouse();
+    const std::vector<int> factory = keyTable();
+    const std::vector<std::uint8_t> bytes(factory.begin(), factory.end());
+    const FunctionKeyIndex slot = functionKeyIndex(bytes.data(), bytes.size() / 3);
+    auto* keyEdit = find<QLineEdit>("keyset_keyboard_text_edit");
+    click("key_4");
+    choosePage(KeyPage::Keyboard);
+    pressInKeyEdit(Qt::Key_G, KEY_G, Qt::ShiftModifier);
+    ASSERT_TRUE(saved());
+    const std::vector<int> written = keyTable();
+    ASSERT_EQ(slotOf(written, slot[4]), (std::vector<int>{0x20, 0x02, 0x0A}));
+
+    pressInKeyEdit(Qt::Key_Tab, KEY_TAB, Qt::ControlModifier);
+    EXPECT_EQ(keyEdit->text(), real.language.text("keyboard_key_Tab"));
+    EXPECT_TRUE(find<QAbstractButton>("key_butt_prosave")->isEnabled());
+    click("key_butt_keycancel");
+
+    EXPECT_EQ(keyTable(), written);
+    EXPECT_EQ(keyEdit->text(), real.language.text("keyboard_key_G"));
+    EXPECT_TRUE(find<QAbstractButton>("key_ComBox_check_2")->isChecked());
+    const KeyRecord kept = window.mouse()->profile().GetKeyList()[4].current;
+    EXPECT_EQ((std::vector<int>{kept.type, kept.param1, kept.param2}), (std::vector<int>{0x20, 0x02, 0x0A}));
+    EXPECT_FALSE(find<QAbstractButton>("key_butt_prosave")->isEnabled());
+
+    pressInKeyEdit(Qt::Key_Escape, KEY_ESC);
+    ASSERT_TRUE(find<QAbstractButton>("key_butt_prosave")->isEnabled());
+    ASSERT_TRUE(saved());
+    EXPECT_EQ(slotOf(keyTable(), slot[4]), (std::vector<int>{0x20, 0x00, 0x29}));
+    EXPECT_TRUE(prompts.empty());
 }
 
 // While the key edit has the focus another window may take it: the capture pauses and says so,

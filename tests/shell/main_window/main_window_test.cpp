@@ -7,13 +7,16 @@
 #include <QDir>
 #include <QFile>
 #include <QComboBox>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSlider>
+#include <QStackedWidget>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "devices/mouse_device.h"
 #include "profiles/program_folders.h"
@@ -57,6 +60,17 @@ TEST_F(Application, FollowsTheMouseAcrossCableReceiverPowerAndRemoval)
     ASSERT_TRUE(waitFor([&] { return window.mouse()->commandChannel().isOpen()
                                   && window.mouse()->dpiRange().has_value(); }, 3000));
     ASSERT_TRUE(waitFor([&] { return stageOnDevice(1) >= 0; }, 1000));
+    // The simulated mouse starts with five stages; the first read puts the profile's on it.
+    CMouseProfiledata first;
+    first.LoadProfile(window.mouse()->profile().GetProfilePath());
+    const std::vector<DpiStage> stages = first.GetDpiStages();
+    ASSERT_EQ(stages.size(), 7u);
+    EXPECT_TRUE(waitFor([&] {
+        for (int stage = 0; stage < 7; ++stage)
+            if (stageOnDevice(stage) != stages[stage].dpiX())
+                return false;
+        return true;
+    }, 3000));
     const int position = stepSlider(1);
     ASSERT_TRUE(waitFor([&] { return stageOnDevice(1) == position; }, 3000));
     CMouseProfiledata stored;
@@ -129,6 +143,91 @@ TEST_F(Application, ChangeMadeWhileTheMouseSleepsWaitsAndReachesItLater)
     EXPECT_TRUE(mouseAsleep(false));
     EXPECT_EQ(window.selectedDevice(), window.mouse());
     EXPECT_TRUE(prompts.empty());
+}
+
+// What keeps the mouse page's header from showing its title and its waiting mark whole, beside
+// the profile selector and the defaults button; empty when nothing does.
+std::string headerFaults(const QWidget& window, const QWidget& page, const QString& markText)
+{
+    const auto* title = page.findChild<QLabel*>("mouse_page_title");
+    const auto* mark = page.findChild<QLabel*>("device_pending_label");
+    const QWidget* profiles = page.findChild<QWidget*>("DeviceProfileItem");
+    const QWidget* defaults = page.findChild<QWidget*>("default_btn");
+    if (!title || !mark || !profiles || !defaults)
+        return "a header control is missing";
+    if (!mark->isVisible())
+        return "the waiting mark is not shown";
+    std::string faults;
+    if (mark->text() != markText)
+        faults += "the mark shows \"" + mark->text().toStdString() + "\"; ";
+    for (const QLabel* label : {title, mark}) {
+        const QSize needed = label->sizeHint();
+        if (label->width() < needed.width() || label->height() < needed.height())
+            faults += label->objectName().toStdString() + " is " + std::to_string(label->width()) + "x"
+                + std::to_string(label->height()) + " for a text of " + std::to_string(needed.width()) + "x"
+                + std::to_string(needed.height()) + "; ";
+    }
+    const std::vector<const QWidget*> row = {title, mark, profiles, defaults};
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        for (std::size_t j = i + 1; j < row.size(); ++j) {
+            const QRect first(row[i]->mapTo(&window, QPoint(0, 0)), row[i]->size());
+            const QRect second(row[j]->mapTo(&window, QPoint(0, 0)), row[j]->size());
+            if (first.intersects(second))
+                faults += row[i]->objectName().toStdString() + " runs into " + row[j]->objectName().toStdString()
+                    + "; ";
+        }
+    }
+    return faults;
+}
+
+// Found at start-up behind its receiver, the mouse is the device shown though the headset
+// answered first. Asleep it keeps its entry, marked so, its page and the selection; a change made
+// meanwhile is marked as waiting, whole in either language, and reaches the mouse when it wakes.
+TEST_F(Application, TheMouseFoundAtStartIsShownAndKeptWhileItSleeps)
+{
+    ASSERT_TRUE(real.language.contains("device_asleep_name_text"));
+    sim.command("plug receiver,headset");
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(mouseOnline(true, 7000));
+    ASSERT_TRUE(waitFor([&] { return window.selectedDevice() == window.mouse(); }, 3000));
+    ASSERT_EQ(window.deviceCount(), 2);
+    ui::CDeviceOptionUI* headsetEntry = window.entry(1);
+    EXPECT_TRUE(headsetEntry->isOnline());
+    EXPECT_FALSE(headsetEntry->isSelected());
+    auto* pages = find<QStackedWidget>("device_switch");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->currentWidget(), mouseView());
+    ASSERT_TRUE(waitFor([&] { return !window.mouse()->hasDeviceWork() && stageOnDevice(2) >= 0; }, 5000));
+
+    sim.command("mouse off");
+    ASSERT_TRUE(mouseAsleep(true, 8000));
+    EXPECT_EQ(window.entry(0)->name(), real.language.text("device_asleep_name_text"));
+    // Long enough for a removal, or a jump to another device, to have shown.
+    pause(1000);
+    EXPECT_TRUE(window.entry(0)->isOnline());
+    EXPECT_TRUE(window.entry(0)->isSelected());
+    EXPECT_EQ(window.selectedDevice(), window.mouse());
+    EXPECT_EQ(pages->currentWidget(), mouseView());
+    EXPECT_TRUE(headsetEntry->isOnline());
+
+    const int position = stepSlider(2);
+    ASSERT_TRUE(waitFor([&] { return window.mouse()->settingsPending(); }, 5000));
+    EXPECT_NE(stageOnDevice(2), position);
+    for (const char* language : {"English.xml", "lan_cn.xml"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(real.language.load(language));
+        const QString markText = real.language.text("device_pending_text");
+        // The layout follows the new texts once the events of the switch are handled.
+        waitFor([&] { return headerFaults(window, *mouseView()->content(), markText).empty(); }, 2000);
+        EXPECT_EQ(headerFaults(window, *mouseView()->content(), markText), "");
+    }
+
+    sim.command("mouse on");
+    EXPECT_TRUE(waitFor([&] { return stageOnDevice(2) == position; }, 10000));
+    EXPECT_TRUE(mouseAsleep(false));
+    EXPECT_EQ(window.entry(0)->name(), real.language.text("ms_device_name_text"));
+    EXPECT_EQ(window.selectedDevice(), window.mouse());
+    EXPECT_EQ(pages->currentWidget(), mouseView());
 }
 
 // The data folder removed while the tool runs is made again by the next save; a folder that
@@ -285,7 +384,7 @@ TEST_F(Application, DesktopPointerSettingsGoToTheProfileOnly)
     ASSERT_TRUE(start());
     sim.command("plug cable");
     ASSERT_TRUE(mouseOnline(true));
-    ASSERT_TRUE(waitFor([&] { return window.mouse()->dpiRange().has_value(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return window.mouse()->dpiRange().has_value() && !window.mouse()->hasDeviceWork(); }, 3000));
     QWidget* page = mouseView()->content();
     auto* speed = page->findChild<QSlider*>("pointer_speed_slider");
     auto* lines = page->findChild<QSlider*>("scroll_speed_slider");

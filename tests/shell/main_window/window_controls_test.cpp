@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -205,6 +206,8 @@ TEST_F(WindowControls, TheWheelOverAClosedDropDownChangesNothing)
     ASSERT_TRUE(plugCable());
     QTest::mouseClick(find("system_Op_tab"), Qt::LeftButton);
     QTest::mouseClick(find("mouse_device_seting_option_1"), Qt::LeftButton);
+    // The first read's own write (the profile's DPI stages) is done before the wheel turns.
+    ASSERT_TRUE(waitFor([&] { return !window.mouse()->hasDeviceWork(); }, 5000));
     const std::vector<int> settings = sim.dump("settings", 0, 87);
     for (const char* name : {"Anti_Shake_combo_timeSelect", "logo_led_mode_combo"}) {
         auto* combo = find<QComboBox>(name);
@@ -450,6 +453,69 @@ TEST_F(TitleBarWindows, SettingsButtonOpensTheWindowWhoseLanguageSwitchesEveryth
     // A second click raises the same window.
     QTest::mouseClick(find("setbtn"), Qt::LeftButton);
     EXPECT_EQ(window.findChildren<ui::CSetWnd*>().size(), 1);
+}
+
+// With every kind of device plugged the selector still fits the title bar: no entry is squeezed
+// under its picture and name, each name shows whole or, where it cannot, cut short with its
+// whole name in the tool tip, and the names follow a language switch.
+TEST_F(TitleBarWindows, FourDevicesFitTheSelectorWithTheirNamesInEitherLanguage)
+{
+    ASSERT_TRUE(start());
+    sim.command("keyboard-product 0000");
+    sim.command("plug pad,headset,keyboard");
+    ASSERT_TRUE(plugCable());
+    std::vector<ui::CDeviceOptionUI*> entries;
+    ASSERT_TRUE(waitFor([&] {
+        entries.clear();
+        for (int i = 0; window.entry(i); ++i) {
+            if (window.entry(i)->isOnline())
+                entries.push_back(window.entry(i));
+        }
+        return entries.size() == 4;
+    }, 5000));
+    ASSERT_TRUE(activate());
+    QWidget* titleBar = find("title_bar");
+    QWidget* bar = find("device_select_bar");
+    QWidget* power = find("device_power_switch");
+    ASSERT_TRUE(titleBar && bar && power);
+    const auto at = [this](const QWidget* widget) { return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()); };
+
+    const auto expectNames = [&](const QSet<QString>& expected) {
+        pause(100);
+        EXPECT_LE(titleBar->minimumSizeHint().width(), titleBar->width()) << "the title bar is over-full";
+        EXPECT_LE(at(bar).right(), at(power).left());
+        QSet<QString> names;
+        int previousRight = -1;
+        for (ui::CDeviceOptionUI* entry : entries) {
+            const QString whole = entry->name();
+            SCOPED_TRACE(whole.toStdString());
+            names.insert(whole);
+            auto* root = entry->findChild<QWidget*>("device_option_root");
+            auto* label = entry->findChild<QLabel*>("device_select_name");
+            ASSERT_TRUE(root && label);
+            EXPECT_LE(root->width(), entry->width()) << "the entry cuts its own picture and name";
+            EXPECT_TRUE(at(bar).contains(at(entry)));
+            EXPECT_GT(at(entry).left(), previousRight) << "entries overlap";
+            previousRight = at(entry).right();
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+            if (label->text() == whole) {
+                EXPECT_TRUE(label->toolTip().isEmpty());
+            } else {
+                EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+                EXPECT_EQ(label->toolTip(), whole);
+            }
+        }
+        EXPECT_EQ(names, expected);
+    };
+    expectNames({text("ms_device_name_text"), text("hard_mp_device_name_text"), text("hd_device_name_text"),
+                 text("kb_device_name_text")});
+    ASSERT_TRUE(languages.setLanguage(1));
+    expectNames({QString::fromUtf8("鼠标"), QString::fromUtf8("鼠标垫"), QString::fromUtf8("耳机"),
+                 QString::fromUtf8("键盘")});
+    for (ui::CDeviceOptionUI* entry : entries) {
+        auto* label = entry->findChild<QLabel*>("device_select_name");
+        EXPECT_EQ(label->text(), entry->name()) << "short names show whole";
+    }
 }
 
 // The mouse's update program in the user's runtime folder, as a script the test releases.
