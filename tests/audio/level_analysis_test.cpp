@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/audio_capture.h"
 #include "audio/level_analysis.h"
@@ -17,14 +18,20 @@ double binFrequency(std::size_t index)
     return static_cast<double>(index + 1) * LevelAnalyser::kSampleRate / kBlock;
 }
 
-std::vector<float> toneBlock(double hertz, float amplitude)
+// One block of a stereo tone, each channel playing its share, folded to mono as a capture is.
+std::vector<float> stereoToneBlock(double hertz, float amplitude, float left, float right)
 {
-    GeneratedCapture capture({{hertz, amplitude, kBlock}}, false);
+    GeneratedCapture capture({{hertz, amplitude, kBlock, left, right}}, false);
     std::string error;
     EXPECT_TRUE(capture.open(error));
     std::vector<float> block(kBlock);
     EXPECT_TRUE(capture.read(block, error));
     return block;
+}
+
+std::vector<float> toneBlock(double hertz, float amplitude)
+{
+    return stereoToneBlock(hertz, amplitude, 1.0F, 1.0F);
 }
 
 TEST(LevelAnalysis, SilenceGivesNoLevels)
@@ -59,6 +66,39 @@ TEST(LevelAnalysis, LoudnessOfASine)
     const Loudness loudness = LevelAnalyser::loudness(toneBlock(binFrequency(22), 0.5F));
     EXPECT_NEAR(loudness.rms, 0.5 / std::sqrt(2.0) * kFullLevel, kFullLevel / 200.0);
     EXPECT_NEAR(loudness.peak, 0.5 * kFullLevel, kFullLevel / 200.0);
+}
+
+TEST(LevelAnalysis, StereoFoldsToTheMeanOfItsChannels)
+{
+    // On the levels' scale a sample of full scale reads kFullLevel: a folded sine of amplitude a
+    // reads a × 65535 as its peak and on its level, and a × 65535 / √2 as its RMS.
+    struct Case {
+        const char* name;
+        float amplitude;
+        float left;
+        float right;
+        double folded;  // the folded sine's amplitude
+    };
+    const Case cases[] = {
+        {"centred, full scale", 1.0F, 1.0F, 1.0F, 1.0},
+        // A -3 dB sum of the channels would make this a sine of 0.9 × √2: RMS 0.9 × 65535 and a
+        // clipped peak.
+        {"centred, 0.9", 0.9F, 1.0F, 1.0F, 0.9},
+        {"left only", 1.0F, 1.0F, 0.0F, 0.5},
+        {"right only", 1.0F, 0.0F, 1.0F, 0.5},
+        // Folding by the mean cancels what the channels play in opposite phase; the sound
+        // servers' own downmix to one channel does the same.
+        {"opposite phase", 1.0F, 1.0F, -1.0F, 0.0},
+    };
+    constexpr std::size_t kIndex = 22;
+    LevelAnalyser analyser;
+    for (const Case& c : cases) {
+        const std::vector<float> block = stereoToneBlock(binFrequency(kIndex), c.amplitude, c.left, c.right);
+        const Loudness loudness = LevelAnalyser::loudness(block);
+        EXPECT_NEAR(loudness.peak, c.folded * kFullLevel, kFullLevel * 0.02) << c.name;
+        EXPECT_NEAR(loudness.rms, c.folded * kFullLevel / std::sqrt(2.0), kFullLevel * 0.01) << c.name;
+        EXPECT_NEAR(analyser.levels(block)[kIndex], c.folded * kFullLevel, kFullLevel * 0.01) << c.name;
+    }
 }
 
 TEST(LevelAnalysis, FrequenciesFallOnTheirLevelIndex)
