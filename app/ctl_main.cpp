@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusError>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusReply>
 #include <QFileInfo>
@@ -13,7 +14,7 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <functional>
+#include <utility>
 
 #include "shell/bus/config_bus.h"
 
@@ -23,8 +24,11 @@ using kestrion::ConfigBus;
 
 enum Exit { kDone = 0, kRefused = 1, kUsage = 2, kNotRunning = 3 };
 
+// Every call waits this long at most: a tool that hangs must not hang the script that asked.
+constexpr int kCallTimeoutMs = 5000;
+
 constexpr const char* kUsageText =
-    "Usage: kestrion-ctl [--json] [--device INDEX] COMMAND [ARGUMENTS]\n"
+    "Usage: kestrion-ctl [--json] [--device INDEX|KIND] COMMAND [ARGUMENTS]\n"
     "Talks to the running Kestrion Config.\n\n"
     "Commands:\n"
     "  devices                  list the devices: index, kind, link, online, battery, name\n"
@@ -34,17 +38,53 @@ constexpr const char* kUsageText =
     "  profile import FILE      add the profile in FILE; prints its name\n"
     "  dpi                      list the DPI stages (* marks the current one)\n"
     "  dpi set STAGE DPI        set DPI stage STAGE (1..7) to DPI\n"
-    "  settings                 list the performance settings as NAME=VALUE\n"
-    "  set NAME VALUE           change one (report-rate, lift-off, debounce, ...)\n"
+    "  settings                 list the device's settings as NAME=VALUE\n"
+    "  set NAME VALUE           change one (report-rate, lift-off, light-colour, ...)\n"
     "  apply                    write the selected profile to the device again\n"
     "  light-control [on|off]   whether this tool drives the lights; another program may take them\n\n"
     "Options:\n"
     "  --json                   list as JSON\n"
-    "  --device INDEX           act on the device of that index (see devices); without it, on the\n"
-    "                           mouse, else the first device\n"
+    "  --device INDEX|KIND      act on the device of that index (see devices), or on the first\n"
+    "                           mouse, pad, headset or keyboard; without it, on the mouse, else\n"
+    "                           the first device\n"
     "  -h, --help               show this text\n"
     "  --version                show the version of Kestrion Config\n\n"
-    "Exit status: 0 done, 1 refused by the tool, 2 bad usage, 3 the tool is not running.\n";
+    "Exit status: 0 done, 1 refused by the tool or a named file is missing, 2 bad usage,\n"
+    "3 the tool is not running or did not answer within 5 s. See kestrion-ctl(1).\n";
+
+constexpr const char* kNotRunningText = "kestrion-ctl: Kestrion Config is not running on this session bus\n";
+
+// The commands, for the line that answers a wrong one.
+constexpr const char* kCommandNames = "devices, profiles, profile, dpi, settings, set, apply, light-control";
+constexpr const char* kOptionNames = "--json, --device INDEX|KIND, -h, --help, --version";
+
+// The kinds --device takes, and the kind the tool reports for each in `devices`.
+struct DeviceKind {
+    const char* word;
+    const char* reported;
+};
+constexpr DeviceKind kDeviceKinds[] = {
+    {"mouse", "mouse"},
+    {"pad", "MousePad"},
+    {"headset", "HD"},
+    {"keyboard", "keyboard"},
+};
+
+// The device a command line names: an index from `devices`, or the first device of a kind;
+// neither: the tool's default device.
+struct DeviceChoice {
+    int index = -1;
+    QString kind;
+};
+
+// What a command lists; None: it calls `method` and prints a text answer, if any.
+enum class Listing { None, Devices, Profiles, Dpi, Settings, LightControl };
+
+struct Request {
+    Listing listing = Listing::None;
+    QString method;
+    QVariantList arguments;
+};
 
 void print(const QString& text)
 {
@@ -58,10 +98,67 @@ void printJson(const QJsonValue& value)
     std::fputs(document.toJson(QJsonDocument::Indented).constData(), stdout);
 }
 
-int usage()
+// A wrong command line, told in one line that names what is allowed there.
+int wrong(const QString& line)
 {
-    std::fputs(kUsageText, stderr);
+    std::fprintf(stderr, "kestrion-ctl: %s\n", qPrintable(line));
     return kUsage;
+}
+
+QString given(const QStringList& words)
+{
+    return words.isEmpty() ? QStringLiteral("nothing") : QStringLiteral("'%1'").arg(words.join(QLatin1Char(' ')));
+}
+
+// A file the command names that is not there: the tool is not asked at all.
+int missing(const char* command, const char* what, const QString& path)
+{
+    std::fprintf(stderr, "kestrion-ctl: %s: no such %s: %s\n", command, what, qPrintable(path));
+    return kRefused;
+}
+
+bool is(const QString& word, const char* text)
+{
+    return word == QLatin1String(text);
+}
+
+// The kind --device names by `word`; null for a word it does not take.
+const DeviceKind* findKind(const QString& word)
+{
+    for (const DeviceKind& kind : kDeviceKinds) {
+        if (is(word, kind.word))
+            return &kind;
+    }
+    return nullptr;
+}
+
+// Whether the tool's `reported` kind is the kind named by `word` (by either of its names).
+bool isKind(const QString& reported, const QString& word)
+{
+    const DeviceKind* kind = findKind(word);
+    return kind && (reported.compare(QLatin1String(kind->reported), Qt::CaseInsensitive) == 0 ||
+                    reported.compare(QLatin1String(kind->word), Qt::CaseInsensitive) == 0);
+}
+
+QString kindNames()
+{
+    QStringList words;
+    for (const DeviceKind& kind : kDeviceKinds)
+        words.append(QLatin1String(kind.word));
+    return words.join(QStringLiteral(", "));
+}
+
+// Decimal, or hexadecimal after "0x" or "#" (a colour as #RRGGBB).
+bool toNumber(const QString& text, int& number)
+{
+    bool ok = false;
+    if (text.startsWith(QLatin1Char('#')))
+        number = text.mid(1).toInt(&ok, 16);
+    else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        number = text.mid(2).toInt(&ok, 16);
+    else
+        number = text.toInt(&ok);
+    return ok;
 }
 
 QString objectPath(int device)
@@ -71,34 +168,80 @@ QString objectPath(int device)
 
 class Client {
 public:
-    // `device` -1: the tool's default device.
-    Client(bool json, int device)
-        : m_json(json), m_tool(QLatin1String(ConfigBus::kService), objectPath(device),
-                               QLatin1String(ConfigBus::kInterface), QDBusConnection::sessionBus())
+    explicit Client(bool json) : m_json(json), m_bus(QDBusConnection::sessionBus()), m_path(objectPath(-1))
     {
         qDBusRegisterMetaType<QList<QVariantMap>>();
     }
 
-    bool reachable() const { return m_tool.isValid(); }
-
-    // Whether the tool lists a device of that index.
-    bool knows(int device)
+    // Whether the tool holds its name on this session bus; the bus itself answers that.
+    bool reachable()
     {
-        QDBusReply<QList<QVariantMap>> reply = m_tool.call(QStringLiteral("ListDevices"));
-        if (!reply.isValid())
+        if (!m_bus.isConnected())
             return false;
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        message << QString::fromLatin1(ConfigBus::kService);
+        const QDBusReply<bool> owned = m_bus.call(message, QDBus::Block, kCallTimeoutMs);
+        return owned.isValid() && owned.value();
+    }
+
+    // Acts on the device the command line names from now on: kDone, or the exit status.
+    int choose(const DeviceChoice& choice)
+    {
+        if (choice.index < 0 && choice.kind.isEmpty())
+            return kDone;
+        const QDBusMessage answer = ask(QStringLiteral("ListDevices"));
+        if (answer.type() == QDBusMessage::ErrorMessage)
+            return failed(QDBusError(answer));
+        const QDBusReply<QList<QVariantMap>> reply = answer;
         for (const QVariantMap& row : reply.value()) {
-            if (row.value(QStringLiteral("index")).toInt() == device)
-                return true;
+            const int index = row.value(QStringLiteral("index")).toInt();
+            if (choice.index >= 0 ? index == choice.index : isKind(row.value(QStringLiteral("kind")).toString(), choice.kind)) {
+                m_path = objectPath(index);
+                return kDone;
+            }
         }
-        return false;
+        if (choice.index >= 0)
+            std::fprintf(stderr, "kestrion-ctl: there is no device %d (see kestrion-ctl devices)\n", choice.index);
+        else
+            std::fprintf(stderr, "kestrion-ctl: there is no %s (see kestrion-ctl devices)\n", qPrintable(choice.kind));
+        return kRefused;
+    }
+
+    int run(const Request& request)
+    {
+        switch (request.listing) {
+        case Listing::Devices:
+            return devices();
+        case Listing::Profiles:
+            return profiles();
+        case Listing::Dpi:
+            return dpi();
+        case Listing::Settings:
+            return settings();
+        case Listing::LightControl:
+            return lightControl();
+        case Listing::None:
+            break;
+        }
+        return call(request.method, request.arguments);
+    }
+
+private:
+    QDBusMessage ask(const QString& method, const QVariantList& arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(ConfigBus::kService), m_path,
+                                                              QLatin1String(ConfigBus::kInterface), method);
+        message.setArguments(arguments);
+        return m_bus.call(message, QDBus::Block, kCallTimeoutMs);
     }
 
     int devices()
     {
-        QDBusReply<QList<QVariantMap>> reply = m_tool.call(QStringLiteral("ListDevices"));
+        QDBusReply<QList<QVariantMap>> reply = ask(QStringLiteral("ListDevices"));
         if (!reply.isValid())
-            return refused(reply.error());
+            return failed(reply.error());
         if (m_json)
             return listJson(reply.value());
         for (const QVariantMap& device : reply.value()) {
@@ -117,10 +260,12 @@ public:
 
     int profiles()
     {
-        QDBusReply<QStringList> names = m_tool.call(QStringLiteral("ListProfiles"));
-        QDBusReply<QString> selected = m_tool.call(QStringLiteral("SelectedProfile"));
+        QDBusReply<QStringList> names = ask(QStringLiteral("ListProfiles"));
         if (!names.isValid())
-            return refused(names.error());
+            return failed(names.error());
+        QDBusReply<QString> selected = ask(QStringLiteral("SelectedProfile"));
+        if (!selected.isValid())
+            return failed(selected.error());
         if (m_json) {
             QJsonArray list;
             for (const QString& name : names.value())
@@ -135,9 +280,9 @@ public:
 
     int dpi()
     {
-        QDBusReply<QList<QVariantMap>> reply = m_tool.call(QStringLiteral("DpiStages"));
+        QDBusReply<QList<QVariantMap>> reply = ask(QStringLiteral("DpiStages"));
         if (!reply.isValid())
-            return refused(reply.error());
+            return failed(reply.error());
         if (m_json)
             return listJson(reply.value());
         for (const QVariantMap& stage : reply.value()) {
@@ -153,9 +298,9 @@ public:
 
     int settings()
     {
-        QDBusReply<QVariantMap> reply = m_tool.call(QStringLiteral("Settings"));
+        QDBusReply<QVariantMap> reply = ask(QStringLiteral("Settings"));
         if (!reply.isValid())
-            return refused(reply.error());
+            return failed(reply.error());
         if (m_json) {
             printJson(QJsonObject::fromVariantMap(reply.value()));
             return kDone;
@@ -168,9 +313,9 @@ public:
 
     int lightControl()
     {
-        QDBusReply<bool> reply = m_tool.call(QStringLiteral("LightControl"));
+        QDBusReply<bool> reply = ask(QStringLiteral("LightControl"));
         if (!reply.isValid())
-            return refused(reply.error());
+            return failed(reply.error());
         print(reply.value() ? QStringLiteral("on") : QStringLiteral("off"));
         return kDone;
     }
@@ -178,15 +323,14 @@ public:
     // A call whose only answer is done or refused; a text reply is printed.
     int call(const QString& method, const QVariantList& arguments)
     {
-        const QDBusMessage reply = m_tool.callWithArgumentList(QDBus::Block, method, arguments);
+        const QDBusMessage reply = ask(method, arguments);
         if (reply.type() == QDBusMessage::ErrorMessage)
-            return refused(QDBusError(reply));
+            return failed(QDBusError(reply));
         if (!reply.arguments().isEmpty() && reply.arguments().first().typeId() == QMetaType::QString)
             print(reply.arguments().first().toString());
         return kDone;
     }
 
-private:
     int listJson(const QList<QVariantMap>& rows)
     {
         QJsonArray list;
@@ -196,65 +340,122 @@ private:
         return kDone;
     }
 
-    static int refused(const QDBusError& error)
+    // A tool that left the bus or did not answer in time is as good as not running; any other
+    // error is the tool's refusal, its reason printed.
+    static int failed(const QDBusError& error)
     {
-        std::fprintf(stderr, "kestrion-ctl: %s\n", qPrintable(error.message()));
-        return kRefused;
+        switch (error.type()) {
+        case QDBusError::NoReply:
+        case QDBusError::Timeout:
+        case QDBusError::TimedOut:
+            std::fprintf(stderr, "kestrion-ctl: Kestrion Config did not answer within %d s\n", kCallTimeoutMs / 1000);
+            return kNotRunning;
+        case QDBusError::ServiceUnknown:
+        case QDBusError::Disconnected:
+            std::fputs(kNotRunningText, stderr);
+            return kNotRunning;
+        default:
+            std::fprintf(stderr, "kestrion-ctl: %s\n", qPrintable(error.message()));
+            return kRefused;
+        }
     }
 
     bool m_json;
-    QDBusInterface m_tool;
+    QDBusConnection m_bus;
+    QString m_path;
 };
 
-// Decimal, or hexadecimal after "0x" or "#" (a colour as #RRGGBB).
-bool toNumber(const QString& text, int& number)
-{
-    bool ok = false;
-    if (text.startsWith(QLatin1Char('#')))
-        number = text.mid(1).toInt(&ok, 16);
-    else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        number = text.mid(2).toInt(&ok, 16);
-    else
-        number = text.toInt(&ok);
-    return ok;
-}
-
-int run(Client& client, const QStringList& words)
+// Reads the command and its arguments into `request`: kDone, or the exit status after saying
+// what is wrong. Nothing here asks the tool.
+int parse(const QStringList& words, Request& request)
 {
     const QString command = words.value(0);
     const QStringList rest = words.mid(1);
+    const auto list = [&request](Listing listing) -> int {
+        request.listing = listing;
+        return kDone;
+    };
+    const auto ask = [&request](const char* method, QVariantList arguments) -> int {
+        request.method = QLatin1String(method);
+        request.arguments = std::move(arguments);
+        return kDone;
+    };
     int first = 0, second = 0;
-    if (command == QLatin1String("devices") && rest.isEmpty())
-        return client.devices();
-    if (command == QLatin1String("profiles") && rest.isEmpty())
-        return client.profiles();
-    if (command == QLatin1String("dpi") && rest.isEmpty())
-        return client.dpi();
-    if (command == QLatin1String("settings") && rest.isEmpty())
-        return client.settings();
-    if (command == QLatin1String("apply") && rest.isEmpty())
-        return client.call(QStringLiteral("ApplyProfile"), {});
-    if (command == QLatin1String("light-control") && rest.isEmpty())
-        return client.lightControl();
-    if (command == QLatin1String("light-control") && rest.size() == 1 &&
-        (rest[0] == QLatin1String("on") || rest[0] == QLatin1String("off")))
-        return client.call(QStringLiteral("SetLightControl"), {rest[0] == QLatin1String("on")});
-    if (command == QLatin1String("profile") && rest.size() == 2) {
-        if (rest[0] == QLatin1String("select"))
-            return client.call(QStringLiteral("SelectProfile"), {rest[1]});
-        // The tool runs elsewhere: a file named here is named from here.
-        const QString file = QFileInfo(rest[1]).absoluteFilePath();
-        if (rest[0] == QLatin1String("export"))
-            return client.call(QStringLiteral("ExportProfile"), {file});
-        if (rest[0] == QLatin1String("import"))
-            return client.call(QStringLiteral("ImportProfile"), {file});
+    if (command.isEmpty())
+        return wrong(QStringLiteral("no command; the commands are %1").arg(QLatin1String(kCommandNames)));
+    if (command.startsWith(QLatin1Char('-')))
+        return wrong(QStringLiteral("unknown option '%1'; the options are %2").arg(command, QLatin1String(kOptionNames)));
+
+    if (is(command, "devices") || is(command, "profiles") || is(command, "settings") || is(command, "apply")) {
+        if (!rest.isEmpty())
+            return wrong(QStringLiteral("%1 takes no arguments, got %2").arg(command, given(rest)));
+        if (is(command, "devices"))
+            return list(Listing::Devices);
+        if (is(command, "profiles"))
+            return list(Listing::Profiles);
+        if (is(command, "settings"))
+            return list(Listing::Settings);
+        return ask("ApplyProfile", {});
     }
-    if (command == QLatin1String("dpi") && rest.size() == 3 && rest[0] == QLatin1String("set") &&
-        toNumber(rest[1], first) && toNumber(rest[2], second))
-        return client.call(QStringLiteral("SetDpiStage"), {first, second});
-    if (command == QLatin1String("set") && rest.size() == 2 && toNumber(rest[1], first))
-        return client.call(QStringLiteral("SetSetting"), {rest[0], first});
-    return usage();
+    if (is(command, "light-control")) {
+        if (rest.isEmpty())
+            return list(Listing::LightControl);
+        if (rest.size() == 1 && (is(rest[0], "on") || is(rest[0], "off")))
+            return ask("SetLightControl", {is(rest[0], "on")});
+        return wrong(QStringLiteral("light-control takes on, off or nothing, got %1").arg(given(rest)));
+    }
+    if (is(command, "profile")) {
+        if (rest.size() == 2 && is(rest[0], "select"))
+            return ask("SelectProfile", {rest[1]});
+        if (rest.size() == 2 && (is(rest[0], "export") || is(rest[0], "import"))) {
+            // The tool runs elsewhere: a file named here is named from here.
+            const QFileInfo file(rest[1]);
+            if (is(rest[0], "export"))
+                return QFileInfo(file.absolutePath()).isDir() ? ask("ExportProfile", {file.absoluteFilePath()})
+                                                              : missing("profile export", "folder", file.absolutePath());
+            return file.exists() ? ask("ImportProfile", {file.absoluteFilePath()})
+                                 : missing("profile import", "file", file.absoluteFilePath());
+        }
+        return wrong(QStringLiteral("profile takes select NAME, export FILE or import FILE, got %1").arg(given(rest)));
+    }
+    if (is(command, "dpi")) {
+        if (rest.isEmpty())
+            return list(Listing::Dpi);
+        if (rest.size() != 3 || !is(rest[0], "set"))
+            return wrong(QStringLiteral("dpi takes set STAGE DPI or nothing, got %1").arg(given(rest)));
+        if (!toNumber(rest[1], first))
+            return wrong(QStringLiteral("dpi set: STAGE is a number from 1 to 7, got '%1'").arg(rest[1]));
+        if (!toNumber(rest[2], second))
+            return wrong(QStringLiteral("dpi set: DPI is a number (see kestrion-ctl dpi), got '%1'").arg(rest[2]));
+        return ask("SetDpiStage", {first, second});
+    }
+    if (is(command, "set")) {
+        if (rest.size() != 2)
+            return wrong(QStringLiteral("set takes NAME VALUE (the names: kestrion-ctl settings), got %1").arg(given(rest)));
+        if (!toNumber(rest[1], first))
+            return wrong(QStringLiteral("set %1: VALUE is a number, decimal, 0x hexadecimal or #RRGGBB, got '%2'")
+                             .arg(rest[0], rest[1]));
+        return ask("SetSetting", {rest[0], first});
+    }
+    return wrong(QStringLiteral("unknown command '%1'; the commands are %2").arg(command, QLatin1String(kCommandNames)));
+}
+
+// Takes --device and its value out of `words`: kDone, or the exit status after saying what is wrong.
+int takeDevice(QStringList& words, DeviceChoice& choice)
+{
+    for (qsizetype at = words.indexOf(QStringLiteral("--device")); at >= 0; at = words.indexOf(QStringLiteral("--device"))) {
+        const QString value = words.value(at + 1);
+        int index = -1;
+        if (toNumber(value, index) && index >= 0)
+            choice = {index, QString()};
+        else if (findKind(value))
+            choice = {-1, value};
+        else
+            return wrong(QStringLiteral("--device takes an index (see kestrion-ctl devices) or one of %1, got %2")
+                             .arg(kindNames(), given(words.mid(at + 1, 1))));
+        words.remove(at, 2);
+    }
+    return kDone;
 }
 
 }  // namespace
@@ -267,28 +468,24 @@ int main(int argc, char** argv)
         std::fputs(kUsageText, words.isEmpty() ? stderr : stdout);
         return words.isEmpty() ? kUsage : kDone;
     }
-    if (words == QStringList{QStringLiteral("--version")}) {
+    if (words.contains(QLatin1String("--version"))) {
         std::puts("kestrion-ctl " KESTRION_VERSION);
         return kDone;
     }
     const bool json = words.removeAll(QStringLiteral("--json")) > 0;
-    int device = -1;
-    if (const qsizetype at = words.indexOf(QStringLiteral("--device")); at >= 0) {
-        if (!toNumber(words.value(at + 1), device) || device < 0)
-            return usage();
-        words.remove(at, 2);
-    }
-    Client tool(json, -1);
+    DeviceChoice device;
+    Request request;
+    if (const int status = takeDevice(words, device); status != kDone)
+        return status;
+    if (const int status = parse(words, request); status != kDone)
+        return status;
+
+    Client tool(json);
     if (!tool.reachable()) {
-        std::fputs("kestrion-ctl: Kestrion Config is not running on this session bus\n", stderr);
+        std::fputs(kNotRunningText, stderr);
         return kNotRunning;
     }
-    if (device < 0)
-        return run(tool, words);
-    Client client(json, device);
-    if (!tool.knows(device)) {
-        std::fprintf(stderr, "kestrion-ctl: there is no device %d (see kestrion-ctl devices)\n", device);
-        return kRefused;
-    }
-    return run(client, words);
+    if (const int status = tool.choose(device); status != kDone)
+        return status;
+    return tool.run(request);
 }

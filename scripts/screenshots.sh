@@ -2,7 +2,7 @@
 # Renders the main window under Xvfb into docs/screenshots: with no device, with the simulated
 # mouse on its cable on each shown tab of its page (and each performance sub-page), with a stock
 # background chosen in the skin pop-up, and with the receiver plugged while the mouse behind it is
-# switched off, with the mouse pad alone and with the headset alone; the keyboard page with its keys and macros tabs; every device's lighting page in English and Chinese; then the skin's own windows (settings in both languages, skin pop-up, shoot page). Uses a private runtime folder so a
+# switched off, with the mouse pad alone and with the headset alone; the keyboard page with its keys and macros tabs; every device's lighting page and the four devices' selector with the button editor in English and Chinese; then the skin's own windows (settings in both languages, skin pop-up, shoot page). Uses a private runtime folder so a
 # running simulator or tool of the user is not seen.
 set -euo pipefail
 
@@ -146,6 +146,10 @@ lighting_shots() {
   stop_simulator
   start_simulator "keyboard-product 0000" "plug keyboard"
   shot "lighting-keyboard-$language.png"
+  stop_simulator
+  # Four devices in the selector (the mouse, plugged last, is the one edited) on its buttons tab.
+  start_simulator "keyboard-product 0000" "plug headset" "plug pad" "plug keyboard" "plug cable"
+  shot "four-devices-buttons-$language.png" key_Op_tab
   stop_simulator
 }
 lighting_shots en 520

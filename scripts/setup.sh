@@ -15,7 +15,7 @@ packages=(
   libasound2-dev libpulse-dev alsa-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-tools-dev libqt6uitools6 libqt6opengl6-dev qt6-l10n-tools libgl-dev qt6-wayland
-  xvfb xauth dbus xdotool weston python3
+  xvfb xauth dbus xdotool weston python3 groff-base
   fonts-wqy-microhei
   dpkg-dev desktop-file-utils appstream
 )

@@ -6,7 +6,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDBusPendingCall>
 #include <QDBusConnection>
 #include <QJsonArray>
@@ -28,6 +30,7 @@
 #include "support/temp_dir.h"
 #include "ui/device_option.h"
 #include "ui/device_profile.h"
+#include "ui/qt_app.h"
 
 namespace kestrion {
 namespace {
@@ -43,6 +46,20 @@ struct CtlRun {
     QString err;
 };
 
+// Runs kestrion-ctl to its end, 15 s at most. The event loop runs meanwhile: whatever answers on
+// the bus in this process (the window, a stand-in) answers on this thread.
+CtlRun ctl(const QStringList& arguments)
+{
+    test::ensureQtApp();
+    QProcess process;
+    process.start(QStringLiteral(KESTRION_CTL), arguments);
+    if (!waitFor([&] { return process.state() == QProcess::NotRunning; }, 15000))
+        process.kill();
+    process.waitForFinished(1000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
 class ScriptedApplication : public test::Application {
 protected:
     void SetUp() override
@@ -51,18 +68,6 @@ protected:
         if (!QDBusConnection::sessionBus().isConnected())
             GTEST_SKIP() << "no session bus: the test runs under dbus-run-session";
         ASSERT_TRUE(bus.publish(QDBusConnection::sessionBus()));
-    }
-
-    // The window answers on this thread, so the event loop runs while the client does.
-    CtlRun ctl(const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(QStringLiteral(KESTRION_CTL), arguments);
-        if (!waitFor([&] { return process.state() == QProcess::NotRunning; }, 15000))
-            process.kill();
-        process.waitForFinished(1000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
     }
 
     bool mouseReady()
@@ -193,6 +198,11 @@ TEST_F(ScriptedApplication, ScriptsActOnTheDeviceTheyName)
     EXPECT_TRUE(ctl({"--device", device, "profiles"}).out.contains("* Pad night"));
     EXPECT_EQ(window.profileNamesOf(window.mouse()), mouseProfiles) << "the mouse's profiles are left alone";
     EXPECT_FALSE(ctl({"profiles"}).out.contains("Pad night"));
+    // The same device by its kind; a kind the tool does not have is refused.
+    EXPECT_TRUE(ctl({"--device", "pad", "profiles"}).out.contains("* Pad night"));
+    const CtlRun noKeyboard = ctl({"--device", "keyboard", "profiles"});
+    EXPECT_EQ(noKeyboard.exitCode, 1);
+    EXPECT_TRUE(noKeyboard.err.contains("no keyboard")) << noKeyboard.err.toStdString();
 
     // The pad's selected profile written again over what another program left on it.
     ASSERT_TRUE(waitFor([&] { return !pad->hasDeviceWork(); }, 5000));
@@ -239,9 +249,9 @@ TEST_F(ScriptedApplication, WrongRequestsAreRefusedAndChangeNothing)
         {{"set", "report-rate", "333"}, 1, "cannot be 333"},
         {{"set", "debounce", "-1"}, 1, "cannot be -1"},
         {{"set", "no-such-setting", "1"}, 1, "no setting named"},
-        {{"profile", "import", QString::fromStdString(files.file("missing.json"))}, 1, "not a profile"},
-        {{"dpi", "set", "two", "800"}, 2, "Usage"},
-        {{"frobnicate"}, 2, "Usage"},
+        {{"profile", "import", QString::fromStdString(files.file("missing.json"))}, 1, "no such file"},
+        {{"dpi", "set", "two", "800"}, 2, "STAGE is a number from 1 to 7"},
+        {{"frobnicate"}, 2, "unknown command"},
     };
     for (const Case& c : cases) {
         const CtlRun run = ctl(c.arguments);
@@ -385,13 +395,117 @@ TEST_F(ScriptedApplication, GameEventsShowInTheLightsOnly)
     QDBusConnection::disconnectFromBus(QStringLiteral("game"));
 }
 
+// kestrion-ctl without the window: what it finds wrong before asking, and a tool that holds the
+// name but never answers.
 TEST(ScriptClient, SaysSoWhenTheToolIsNotRunning)
 {
-    QProcess process;
-    process.start(QStringLiteral(KESTRION_CTL), {"devices"});
-    ASSERT_TRUE(process.waitForFinished(15000));
-    EXPECT_EQ(process.exitCode(), 3);
-    EXPECT_TRUE(process.readAllStandardError().contains("not running"));
+    const CtlRun run = ctl({"devices"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.err.contains("not running")) << run.err.toStdString();
+}
+
+// Told before the tool is asked (no tool runs here, which would otherwise end with 3): one line
+// naming what was wrong and what is allowed there.
+TEST(ScriptClient, AWrongCommandLineIsToldInOneLineNamingWhatIsAllowed)
+{
+    struct Case {
+        QStringList arguments;
+        const char* wrong;
+        const char* allowed;
+    };
+    const char* const commands = "devices, profiles, profile, dpi, settings, set, apply, light-control";
+    const char* const kinds = "mouse, pad, headset, keyboard";
+    const Case cases[] = {
+        {{"frobnicate"}, "unknown command 'frobnicate'", commands},
+        {{"--json"}, "no command", commands},
+        {{"--jsn", "devices"}, "unknown option '--jsn'", "--json, --device INDEX|KIND, -h, --help, --version"},
+        {{"devices", "now"}, "got 'now'", "devices takes no arguments"},
+        {{"profile", "delete", "Game"}, "got 'delete Game'", "select NAME, export FILE or import FILE"},
+        {{"profile", "select"}, "got 'select'", "select NAME, export FILE or import FILE"},
+        {{"dpi", "set", "2"}, "got 'set 2'", "set STAGE DPI or nothing"},
+        {{"dpi", "set", "two", "800"}, "got 'two'", "STAGE is a number from 1 to 7"},
+        {{"dpi", "set", "2", "lots"}, "got 'lots'", "DPI is a number"},
+        {{"set", "report-rate"}, "got 'report-rate'", "set takes NAME VALUE"},
+        {{"set", "report-rate", "fast"}, "got 'fast'", "decimal, 0x hexadecimal or #RRGGBB"},
+        {{"light-control", "maybe"}, "got 'maybe'", "on, off or nothing"},
+        {{"--device", "toaster", "profiles"}, "got 'toaster'", kinds},
+        {{"--device", "-1", "profiles"}, "got '-1'", kinds},
+        {{"profiles", "--device"}, "got nothing", kinds},
+    };
+    for (const Case& c : cases) {
+        const std::string line = c.arguments.join(' ').toStdString();
+        const CtlRun run = ctl(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << line << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << line;
+        const QString said = run.err.trimmed();
+        EXPECT_FALSE(said.contains(QLatin1Char('\n'))) << line << ": not one line: " << said.toStdString();
+        EXPECT_TRUE(said.startsWith("kestrion-ctl: ")) << line << ": " << said.toStdString();
+        EXPECT_TRUE(said.contains(c.wrong)) << line << ": " << said.toStdString();
+        EXPECT_TRUE(said.contains(c.allowed)) << line << ": " << said.toStdString();
+    }
+}
+
+// A file named for import that is not there, or a folder for an export, ends the command before the
+// tool is asked; the message names the path as the tool would have (absolute).
+TEST(ScriptClient, AMissingFileIsNamedAndTheToolNotAsked)
+{
+    const test::TempDir files;
+    const QString absent = QString::fromStdString(files.file("absent.json"));
+    const CtlRun imported = ctl({"profile", "import", absent});
+    EXPECT_EQ(imported.exitCode, 1);
+    EXPECT_EQ(imported.err.trimmed(), "kestrion-ctl: profile import: no such file: " + absent);
+
+    const QString folder = QString::fromStdString(files.file("no folder"));
+    const CtlRun exported = ctl({"profile", "export", folder + "/out.json"});
+    EXPECT_EQ(exported.exitCode, 1);
+    EXPECT_EQ(exported.err.trimmed(), "kestrion-ctl: profile export: no such folder: " + folder);
+    EXPECT_FALSE(std::filesystem::exists(folder.toStdString()));
+}
+
+// Holds the tool's name on a connection of its own and takes every call to the tool's objects
+// without ever answering, as a hung tool would.
+class SilentTool : public QDBusVirtualObject {
+public:
+    static constexpr const char* kConnection = "silent tool";
+
+    SilentTool() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QLatin1String(kConnection))) {}
+    ~SilentTool() override
+    {
+        m_bus.unregisterObject(QLatin1String(ConfigBus::kPath), QDBusConnection::UnregisterTree);
+        m_bus.unregisterService(QLatin1String(ConfigBus::kService));
+        QDBusConnection::disconnectFromBus(QLatin1String(kConnection));
+    }
+
+    bool publish()
+    {
+        return m_bus.registerService(QLatin1String(ConfigBus::kService)) &&
+               m_bus.registerVirtualObject(QLatin1String(ConfigBus::kPath), this, QDBusConnection::SubPath);
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+
+private:
+    QDBusConnection m_bus;
+};
+
+// Every call waits 5 s at most: a plain change, and the lookup of the device --device names.
+TEST(ScriptClient, AToolThatDoesNotAnswerEndsTheCommandWith3)
+{
+    test::ensureQtApp();
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus: the test runs under dbus-run-session";
+    SilentTool tool;
+    ASSERT_TRUE(tool.publish());
+    for (const QStringList& arguments : {QStringList{"set", "report-rate", "500"}, QStringList{"--device", "pad", "profiles"}}) {
+        const std::string line = arguments.join(' ').toStdString();
+        QElapsedTimer clock;
+        clock.start();
+        const CtlRun run = ctl(arguments);
+        EXPECT_EQ(run.exitCode, 3) << line << ": " << run.err.toStdString();
+        EXPECT_LT(clock.elapsed(), 15000) << line;
+        EXPECT_EQ(run.err.trimmed().toStdString(), "kestrion-ctl: Kestrion Config did not answer within 5 s") << line;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The bash completion of kestrion-ctl: fixed words for commands, options and device kinds; names
+# from a stand-in for the running tool (what it answers for devices, settings and profiles, asked
+# for the device named on the line); nothing, and nothing said, when the tool cannot be asked.
+#   ctl_completion_test.sh COMPLETION_FILE
+set -uo pipefail
+completion=${1:?usage: ctl_completion_test.sh COMPLETION_FILE}
+export LC_ALL=C
+
+here=$(mktemp -d)
+trap 'rm -rf "$here"' EXIT
+cat >"$here/kestrion-ctl" <<'STUB'
+#!/usr/bin/env bash
+case "$*" in
+  devices) printf '0*\tmouse\tcable\tonline\t-\tMouse\n1\tMousePad\tcable\tonline\t-\tMousePad\n' ;;
+  settings) printf 'report-rate=1000\nlift-off=1\n' ;;
+  "--device 1 settings") printf 'light-colour=255\nlight-mode=0\n' ;;
+  profiles) printf '* Game\n  Night out\n' ;;
+  *) echo "unexpected: $*" >&2; exit 2 ;;
+esac
+STUB
+chmod +x "$here/kestrion-ctl"
+
+# shellcheck source=/dev/null
+source "$completion"
+complete -p kestrion-ctl >/dev/null || { echo "the file registers no completion for kestrion-ctl" >&2; exit 1; }
+# Outside readline's own call compopt refuses; what it would set is not under test.
+compopt() { :; }
+
+failures=0
+# check "EXPECTED|WORDS|SORTED" PROGRAM WORD...: completes the last word of the line.
+check() {
+  local expected=$1
+  shift
+  COMP_WORDS=("$@")
+  COMP_CWORD=$(($# - 1))
+  COMPREPLY=()
+  _kestrion_ctl "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}" 2>"$here/said"
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | paste -sd'|')
+  if [ "$got" != "$expected" ] || [ -s "$here/said" ]; then
+    echo "FAIL: ${*:2}: expected '$expected', got '$got' $(cat "$here/said")" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+ctl=$here/kestrion-ctl
+check "apply|devices|dpi|light-control|profile|profiles|set|settings" "$ctl" ""
+check "profile|profiles" "$ctl" pro
+check "--device|--help|--json|--version" "$ctl" --
+check "export|import|select" "$ctl" --json profile ""
+check "0|1|headset|keyboard|mouse|pad" "$ctl" --device ""
+check "1|2|3|4|5|6|7" "$ctl" dpi set ""
+check "off|on" "$ctl" --device pad light-control ""
+check "lift-off|report-rate" "$ctl" set ""
+check "light-colour|light-mode" "$ctl" --device 1 set light-
+check "Night out" "$ctl" profile select N
+check "$here/kestrion-ctl" "$ctl" profile import "$here/kes"
+check "" "$ctl" devices ""
+# No tool to ask: the fixed words still, no names, no message.
+check "headset|keyboard|mouse|pad" "$here/absent" --device ""
+check "" "$here/absent" set ""
+check "" "$here/absent" profile select ""
+
+[ "$failures" -eq 0 ] || exit 1
+echo "completion checks passed"
