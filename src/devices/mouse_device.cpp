@@ -176,7 +176,7 @@ void CQuellonMouseDevice::takeReadPage(const SettingsPage& page, std::uint8_t pr
 {
     storeSettingsPage(m_record, page, profile, m_modeCodes);
     if (!holdsProfileValues(page, encodeRecordPage(m_record, page[0])))
-        writeSettingsToDevice();
+        bringSettingsInStep();
 }
 
 void CQuellonMouseDevice::restorePending()
@@ -448,7 +448,15 @@ CQuellonMouseDevice::ProfileWrite CQuellonMouseDevice::writeProfileOnWorker(cons
 void CQuellonMouseDevice::writeSettingsToDevice()
 {
     stageSettingsForWrite();
-    queueSettingsWrite();
+    queueSettingsWrite(Pending::Settings);
+}
+
+// Every read does this again, so a write that fails or is dropped leaves no pending mark (and no
+// question at the next start) unless it carries a change of the user's.
+void CQuellonMouseDevice::bringSettingsInStep()
+{
+    stageSettingsForWrite();
+    queueSettingsWrite(Pending::None);
 }
 
 std::vector<SettingInfo> CQuellonMouseDevice::settings()
@@ -594,24 +602,27 @@ bool CQuellonMouseDevice::showGameLight(int field, int value)
     m_record.SetLightInfo(game);
     stageSettingsForWrite();
     m_record.SetLightInfo(normal);
-    queueSettingsWrite();
+    queueSettingsWrite(Pending::Settings);
     return true;
 }
 
-void CQuellonMouseDevice::queueSettingsWrite()
+void CQuellonMouseDevice::queueSettingsWrite(Pending kind)
 {
     const bool behindReceiver = commandChannel().receiverMode();
     const unsigned generation = m_writeGeneration;
     const bool queued = runJob(kWritingLabel, [this, behindReceiver, generation]() -> UiStep {
         const int result = m_settings.writeSettingsPage(stagedSettings(), 0);
         return [this, result, behindReceiver, generation] {
+            const Pending carried = m_queuedWrite;
             if (writeFinished(generation))
-                settingsWritten(result, behindReceiver);
+                settingsWritten(result, behindReceiver, carried);
         };
     }, "settings-write");
     // Counted once: a write still waiting in the queue takes these settings with it.
     if (queued)
-        writeQueued(Pending::Settings);
+        writeQueued(kind);
+    else
+        m_queuedWrite = std::max(m_queuedWrite, kind);
 }
 
 void CQuellonMouseDevice::linkRestored()
@@ -621,11 +632,13 @@ void CQuellonMouseDevice::linkRestored()
 
 // A mouse the receiver cannot reach is a normal state (switched off, asleep): the pending mark
 // says enough. A failure on the cable is told.
-void CQuellonMouseDevice::settingsWritten(int result, bool behindReceiver)
+void CQuellonMouseDevice::settingsWritten(int result, bool behindReceiver, Pending carried)
 {
     const bool written = result == kCommandOk;
-    if (m_pending != Pending::Profile)
-        showPending(written ? Pending::None : Pending::Settings);
+    if (written && m_pending != Pending::Profile)
+        showPending(Pending::None);
+    else if (!written && m_pending == Pending::None && carried != Pending::None)
+        showPending(Pending::Settings);
     if (!written && !behindReceiver && commandChannel().isOpen())
         showNotice(QString::fromLatin1(kLinkFailedTextId));
 }

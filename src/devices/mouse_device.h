@@ -122,6 +122,10 @@ public:
     // Button n's assignment into the record, saved to the profile; the mouse gets it with
     // saveKeysToDevice.
     bool setKey(int key, const KeyEntry& entry);
+    // Button n's assignment given from outside the page (a script): into the record and saved,
+    // announced as a new key list (keysLoaded) and written with its macros (saveKeysToDevice).
+    // False, and nothing changed, for a button the mouse does not have.
+    bool replaceKey(int key, const KeyEntry& entry);
     // Whether button n is the mouse's last left button, which it must keep.
     bool isLastLeftButton(int key);
     // Writes the macros and then the key table on the worker; the outcome is told (keysWritten).
@@ -179,11 +183,12 @@ private:
     void restorePending();
     void rememberPending();
     ProfileWrite writeProfileOnWorker(const std::vector<KeyEntry>& keys);
-    void settingsWritten(int result, bool behindReceiver);
+    void settingsWritten(int result, bool behindReceiver, Pending carried);
     void profileWritten(const ProfileWrite& result);
     void showPending(Pending pending);
     void stageSettingsForWrite();
-    void queueSettingsWrite();
+    void queueSettingsWrite(Pending kind);
+    void bringSettingsInStep();
     SettingsPage stagedSettings();
     void writeQueued(Pending kind);
     bool writeFinished(unsigned generation);
