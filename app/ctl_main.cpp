@@ -40,6 +40,10 @@ constexpr const char* kUsageText =
     "  dpi set STAGE DPI        set DPI stage STAGE (1..7) to DPI\n"
     "  settings                 list the device's settings as NAME=VALUE\n"
     "  set NAME VALUE           change one (report-rate, lift-off, light-colour, ...)\n"
+    "  keys                     list the keys of a mouse or keyboard: position, name, function\n"
+    "  key set POSITION FUNCTION\n"
+    "                           give a key a function: key:Ctrl+J, mouse:back, dpi:cycle,\n"
+    "                           macro:NAME[:MODE], default, ... (all of them: kestrion-ctl(1))\n"
     "  apply                    write the selected profile to the device again\n"
     "  light-control [on|off]   whether this tool drives the lights; another program may take them\n\n"
     "Options:\n"
@@ -55,7 +59,7 @@ constexpr const char* kUsageText =
 constexpr const char* kNotRunningText = "kestrion-ctl: Kestrion Config is not running on this session bus\n";
 
 // The commands, for the line that answers a wrong one.
-constexpr const char* kCommandNames = "devices, profiles, profile, dpi, settings, set, apply, light-control";
+constexpr const char* kCommandNames = "devices, profiles, profile, dpi, settings, set, apply, light-control, keys, key";
 constexpr const char* kOptionNames = "--json, --device INDEX|KIND, -h, --help, --version";
 
 // The kinds --device takes, and the kind the tool reports for each in `devices`.
@@ -78,7 +82,7 @@ struct DeviceChoice {
 };
 
 // What a command lists; None: it calls `method` and prints a text answer, if any.
-enum class Listing { None, Devices, Profiles, Dpi, Settings, LightControl };
+enum class Listing { None, Devices, Profiles, Dpi, Settings, LightControl, Keys };
 
 struct Request {
     Listing listing = Listing::None;
@@ -222,6 +226,8 @@ public:
             return settings();
         case Listing::LightControl:
             return lightControl();
+        case Listing::Keys:
+            return keys();
         case Listing::None:
             break;
         }
@@ -320,6 +326,21 @@ private:
         return kDone;
     }
 
+    int keys()
+    {
+        QDBusReply<QList<QVariantMap>> reply = ask(QStringLiteral("ListKeys"));
+        if (!reply.isValid())
+            return failed(reply.error());
+        if (m_json)
+            return listJson(reply.value());
+        for (const QVariantMap& key : reply.value()) {
+            print(QStringLiteral("%1\t%2\t%3")
+                      .arg(QString::number(key.value(QStringLiteral("position")).toInt()),
+                           key.value(QStringLiteral("name")).toString(), key.value(QStringLiteral("function")).toString()));
+        }
+        return kDone;
+    }
+
     // A call whose only answer is done or refused; a text reply is printed.
     int call(const QString& method, const QVariantList& arguments)
     {
@@ -386,7 +407,8 @@ int parse(const QStringList& words, Request& request)
     if (command.startsWith(QLatin1Char('-')))
         return wrong(QStringLiteral("unknown option '%1'; the options are %2").arg(command, QLatin1String(kOptionNames)));
 
-    if (is(command, "devices") || is(command, "profiles") || is(command, "settings") || is(command, "apply")) {
+    if (is(command, "devices") || is(command, "profiles") || is(command, "settings") || is(command, "apply") ||
+        is(command, "keys")) {
         if (!rest.isEmpty())
             return wrong(QStringLiteral("%1 takes no arguments, got %2").arg(command, given(rest)));
         if (is(command, "devices"))
@@ -395,6 +417,8 @@ int parse(const QStringList& words, Request& request)
             return list(Listing::Profiles);
         if (is(command, "settings"))
             return list(Listing::Settings);
+        if (is(command, "keys"))
+            return list(Listing::Keys);
         return ask("ApplyProfile", {});
     }
     if (is(command, "light-control")) {
@@ -437,6 +461,14 @@ int parse(const QStringList& words, Request& request)
                              .arg(rest[0], rest[1]));
         return ask("SetSetting", {rest[0], first});
     }
+    if (is(command, "key")) {
+        if (rest.size() != 3 || !is(rest[0], "set"))
+            return wrong(QStringLiteral("key takes set POSITION FUNCTION (the positions: kestrion-ctl keys), got %1")
+                             .arg(given(rest)));
+        if (!toNumber(rest[1], first))
+            return wrong(QStringLiteral("key set: POSITION is a number (see kestrion-ctl keys), got '%1'").arg(rest[1]));
+        return ask("SetKey", {first, rest[2]});
+    }
     return wrong(QStringLiteral("unknown command '%1'; the commands are %2").arg(command, QLatin1String(kCommandNames)));
 }
 
@@ -458,10 +490,20 @@ int takeDevice(QStringList& words, DeviceChoice& choice)
     return kDone;
 }
 
+// Scripts read this program's output: Qt's own warnings (the bus library's as the program ends
+// after a call that timed out, say) stay off it unless KESTRION_DEBUG asks for them.
+void keepQtWarningsQuiet(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "kestrion-ctl: %s\n", qPrintable(text));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (!qEnvironmentVariableIsSet("KESTRION_DEBUG"))
+        qInstallMessageHandler(keepQtWarningsQuiet);
     QCoreApplication app(argc, argv);
     QStringList words = app.arguments().mid(1);
     if (words.isEmpty() || words.contains(QLatin1String("-h")) || words.contains(QLatin1String("--help"))) {

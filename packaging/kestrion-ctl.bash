@@ -1,7 +1,8 @@
 # bash completion for kestrion-ctl                                    -*- shell-script -*-
 #
-# Commands, options and device kinds are fixed; profile names, setting names and device indexes
-# come from the running tool, asked at most 2 s; when it does not answer, they are not offered.
+# Commands, options, device kinds and the kinds of key function (key:, mouse:, macro:, ...) are
+# fixed; profile names, setting names, key positions and device indexes come from the running tool,
+# asked at most 2 s; when it does not answer, they are not offered.
 
 _kestrion_ctl_ask()
 {
@@ -33,7 +34,7 @@ _kestrion_ctl()
                 if [[ $cur == -* ]]; then
                     candidates="--json --device --help --version"
                 else
-                    candidates="devices profiles profile dpi settings set apply light-control"
+                    candidates="devices profiles profile dpi settings set apply light-control keys key"
                 fi
                 ;;
             profile) candidates="select export import" ;;
@@ -52,6 +53,16 @@ _kestrion_ctl()
             "dpi set") candidates="1 2 3 4 5 6 7" ;;
             set) candidates=$(_kestrion_ctl_ask "$program" "${device[@]}" settings | cut -d= -f1) ;;
             light-control) candidates="on off" ;;
+            key) candidates="set" ;;
+            "key set") candidates=$(_kestrion_ctl_ask "$program" "${device[@]}" keys | cut -f1) ;;
+            "key set "*)
+                # The function's kind; what follows its colon is typed.
+                if ((${#words[@]} == 3)); then
+                    compopt -o nospace
+                    candidates="default disabled show-window key: mouse: swing: wheel: dpi: fire: media: system:
+                        shortcut: device-shortcut: macro: recoil: special: macro-key: code:"
+                fi
+                ;;
         esac
     fi
     COMPREPLY=($(compgen -W "$candidates" -- "$cur"))

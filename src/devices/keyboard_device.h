@@ -75,6 +75,10 @@ public:
     // Key slot n's assignment into the record, saved to the profile; the keyboard gets it with
     // saveKeysToDevice.
     void setKey(int slot, const KeyEntry& key);
+    // Key slot n's assignment given from outside the page (a script): into the record and saved,
+    // announced as a new key list (keysLoaded) and written with its macros (saveKeysToDevice).
+    // False, and nothing changed, for a slot the keyboard does not have.
+    bool replaceKey(int slot, const KeyEntry& key);
     // Writes the macros the keys play and then the key table on the worker; the outcome is told
     // (keysWritten). Macros that do not fit are told and nothing is written (macrosDidNotFit).
     void saveKeysToDevice();

@@ -50,6 +50,17 @@ void CQuellonKeyboardDevice::setKey(int slot, const KeyEntry& key)
     saveRecord();
 }
 
+// The page shows the new list as it shows one read from the keyboard; the keyboard gets it at once.
+bool CQuellonKeyboardDevice::replaceKey(int slot, const KeyEntry& key)
+{
+    if (slot < 0 || slot >= static_cast<int>(keyList().size()))
+        return false;
+    setKey(slot, key);
+    emit keysLoaded();
+    saveKeysToDevice();
+    return true;
+}
+
 // A profile without a key list for every slot takes the keys as the keyboard holds them, with
 // its layout's own keys as the defaults: saving then leaves the keys the user did not touch as
 // they were.

@@ -34,6 +34,16 @@ bool CQuellonMouseDevice::setKey(int key, const KeyEntry& entry)
     return true;
 }
 
+// The page shows the new list as it shows one read from the mouse; the mouse gets it at once.
+bool CQuellonMouseDevice::replaceKey(int key, const KeyEntry& entry)
+{
+    if (!setKey(key, entry))
+        return false;
+    emit keysLoaded();
+    saveKeysToDevice();
+    return true;
+}
+
 // A mouse keeps at least one left button.
 bool CQuellonMouseDevice::isLastLeftButton(int key)
 {

@@ -70,6 +70,11 @@ bool LanguageManager::load(const QString& languageName)
     return true;
 }
 
+QHash<QString, QString> LanguageManager::textsOf(const Skin& skin, const QString& languageName)
+{
+    return readLanguageFile(skin.languageFile(languageName)).value_or(QHash<QString, QString>());
+}
+
 QString LanguageManager::text(const QString& id) const
 {
     return m_texts.value(id, id);

@@ -27,6 +27,10 @@ public:
     bool load(const QString& languageName);
     const QString& currentName() const { return m_name; }
 
+    // The texts of a language read without loading it (no control changes); empty when its
+    // file is missing or malformed.
+    static QHash<QString, QString> textsOf(const Skin& skin, const QString& languageName);
+
     bool contains(const QString& id) const { return m_texts.contains(id); }
     // The text of an id; the id itself when the language lacks it, so nothing shows blank.
     QString text(const QString& id) const;

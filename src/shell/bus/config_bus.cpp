@@ -179,6 +179,27 @@ void ConfigBus::ApplyProfile()
     answer(m_window.applySelectedProfile(target()), kFailed);
 }
 
+QList<QVariantMap> ConfigBus::ListKeys()
+{
+    std::vector<CMainWnd::KeyReport> reports;
+    QList<QVariantMap> keys;
+    if (const QString refused = m_window.keyReports(target(), reports); !refused.isEmpty()) {
+        answer(refused);
+        return keys;
+    }
+    for (const CMainWnd::KeyReport& report : reports) {
+        keys.append({{QStringLiteral("position"), report.position},
+                     {QStringLiteral("name"), report.name},
+                     {QStringLiteral("function"), report.function}});
+    }
+    return keys;
+}
+
+void ConfigBus::SetKey(int position, const QString& function)
+{
+    answerChange([&](CQuellonUSBDevice* device) { return m_window.setKeyFunction(device, position, function); });
+}
+
 void ConfigBus::SetLightControl(bool on)
 {
     m_window.setLightControl(on);

@@ -52,6 +52,11 @@ public slots:
     Q_SCRIPTABLE QVariantMap Settings();
     Q_SCRIPTABLE void SetSetting(const QString& name, int value);
     Q_SCRIPTABLE void ApplyProfile();
+    // A mouse's buttons or a keyboard's keys: position, name and function (as SetKey takes it).
+    Q_SCRIPTABLE QList<QVariantMap> ListKeys();
+    // A key's function ("key:Ctrl+J", "mouse:back", "macro:NAME:once", ...), as the key editor's
+    // Apply and "Save to mouse" give it.
+    Q_SCRIPTABLE void SetKey(int position, const QString& function);
     // Another program takes the lights (false) or gives them back (true).
     Q_SCRIPTABLE void SetLightControl(bool on);
     Q_SCRIPTABLE bool LightControl();

@@ -151,6 +151,17 @@ public:
     QVariantMap performanceSettings(CQuellonUSBDevice* device) const;
     QString setPerformanceSetting(CQuellonUSBDevice* device, const QString& name, int value);
     QString applySelectedProfile(CQuellonUSBDevice* device);
+    // A mouse's buttons and a keyboard's key slots, by position from 0.
+    struct KeyReport {
+        int position = 0;
+        QString name;      // in English, as the window's key list names the position
+        QString function;  // as scripts write it ("key:Ctrl+J", "mouse:left", ...)
+    };
+    // The keys of a device that has keys; for any other, the text says why there are none.
+    QString keyReports(CQuellonUSBDevice* device, std::vector<KeyReport>& keys) const;
+    // Gives a key the function a script wrote, as the key editor's Apply and "Save to mouse" do:
+    // into the profile, onto the page and to the device with the macros it plays.
+    QString setKeyFunction(CQuellonUSBDevice* device, int position, const QString& function);
 
     CQuellonMouseDevice* mouse() const;
     ui::CDeviceOptionUI* entry(int index) const;

@@ -3,12 +3,18 @@
 #include "shell/main_window/main_window.h"
 
 #include <array>
+#include <optional>
 
 #include "devices/mouse_pad_device.h"
 #include "devices/keyboard_device.h"
 #include "devices/mouse_device.h"
+#include "editors/key_function.h"
+#include "editors/key_function_text.h"
+#include "profiles/macro_library.h"
+#include "ui/device_key_button.h"
 #include "ui/device_option.h"
 #include "ui/device_profile.h"
+#include "ui/language_manager.h"
 #include "ui/product_names.h"
 
 namespace kestrion {
@@ -26,6 +32,64 @@ QString noMouse(const CQuellonUSBDevice* device)
 QString noProfiles()
 {
     return QStringLiteral("no device with profiles is selected");
+}
+
+// Scripts name keys in English, whatever language the window shows.
+constexpr const char* kEnglish = "English.xml";
+constexpr KeyCode kLeftButton{KeyType::MouseButton, 0x01, 0};
+
+QString noKeys(const CQuellonUSBDevice* device)
+{
+    return device ? QStringLiteral("%1 has no keys to set; a mouse or a keyboard has").arg(device->pageSetup().kindName)
+                  : QStringLiteral("no device is known");
+}
+
+KeyCode codeOf(const KeyRecord& record)
+{
+    return {record.type, record.param1, record.param2};
+}
+
+// The keys of a mouse or a keyboard; none for a device without keys.
+std::optional<std::vector<KeyEntry>> keysOf(CQuellonUSBDevice* device)
+{
+    if (auto* mouse = qobject_cast<CQuellonMouseDevice*>(device))
+        return mouse->keyList();
+    if (auto* keyboard = qobject_cast<CQuellonKeyboardDevice*>(device))
+        return keyboard->keyList();
+    return std::nullopt;
+}
+
+std::vector<std::string> macroNamesOf(const CQuellonUSBDevice& device)
+{
+    std::vector<std::string> names;
+    const std::string& folder = device.pageSetup().dataFolder;
+    if (folder.empty())
+        return names;
+    MacroLibrary library(folder);
+    library.load();
+    for (int i = 0; i < library.count(); ++i)
+        names.push_back(library.nameAt(i));
+    return names;
+}
+
+// As the key list names a position: by its button's picture on the page; a keyboard's slot by
+// its own key; any other by its number from 1.
+QString positionName(const DeviceView* view, int position, const KeyEntry& entry, const QHash<QString, QString>& english)
+{
+    const auto text = [&english](const QString& id) { return english.value(id, id); };
+    if (view && position < view->keyButtons().size() && view->keyButtons()[position]) {
+        const QString id = view->keyButtons()[position]->property("textId").toString();
+        if (!id.isEmpty())
+            return text(id);
+    }
+    if (entry.defaults.type == KeyType::Keyboard) {
+        QStringList parts;
+        for (const std::string& id : keyFunctionLabel(codeOf(entry.defaults), {}).ids)
+            parts.append(text(QString::fromStdString(id)));
+        if (!parts.isEmpty())
+            return parts.join(QLatin1Char('+'));
+    }
+    return QString::number(position + 1);
 }
 
 }  // namespace
@@ -178,6 +242,54 @@ QString CMainWnd::applySelectedProfile(CQuellonUSBDevice* device)
     else
         return noProfiles();
     return {};
+}
+
+QString CMainWnd::keyReports(CQuellonUSBDevice* device, std::vector<KeyReport>& reports) const
+{
+    const std::optional<std::vector<KeyEntry>> keys = keysOf(device);
+    if (!keys)
+        return noKeys(device);
+    const QHash<QString, QString> english = ui::LanguageManager::textsOf(m_resources.skin, QLatin1String(kEnglish));
+    const std::vector<std::string> macros = macroNamesOf(*device);
+    const DeviceView* view = viewOf(device);
+    for (int i = 0; i < static_cast<int>(keys->size()); ++i) {
+        const KeyEntry& entry = (*keys)[static_cast<std::size_t>(i)];
+        reports.push_back({i, positionName(view, i, entry, english),
+                           QString::fromStdString(formatKeyFunction(codeOf(entry.current), macros))});
+    }
+    return {};
+}
+
+// The checks the key editor makes by what it offers: a keyboard's editor has no DPI and no recoil
+// page, and a mouse's never opens on its last left button.
+QString CMainWnd::setKeyFunction(CQuellonUSBDevice* device, int position, const QString& function)
+{
+    const std::optional<std::vector<KeyEntry>> keys = keysOf(device);
+    if (!keys)
+        return noKeys(device);
+    if (keys->empty())
+        return QStringLiteral("the %1 has not told its keys yet").arg(device->pageSetup().kindName);
+    const int last = static_cast<int>(keys->size()) - 1;
+    if (position < 0 || position > last)
+        return QStringLiteral("there is no key position %1; the positions are 0 to %2").arg(position).arg(last);
+    KeyEntry entry = (*keys)[static_cast<std::size_t>(position)];
+    const ParsedKeyFunction parsed =
+        parseKeyFunction(function.toStdString(), codeOf(entry.defaults), macroNamesOf(*device));
+    if (!parsed.code)
+        return QString::fromStdString(parsed.error);
+    const KeyCode code = *parsed.code;
+    auto* mouse = qobject_cast<CQuellonMouseDevice*>(device);
+    if (!mouse && (code.type == KeyType::Dpi || code.type == KeyType::GunKey))
+        return QStringLiteral("a keyboard has no DPI functions and no recoil patterns");
+    if (mouse && mouse->isLastLeftButton(position) && code != kLeftButton)
+        return QStringLiteral("position %1 is the mouse's last left button, which it keeps; make another button the "
+                              "left one first").arg(position);
+    entry.current.type = code.type;
+    entry.current.param1 = code.p1;
+    entry.current.param2 = code.p2;
+    const bool replaced = mouse ? mouse->replaceKey(position, entry)
+                                : qobject_cast<CQuellonKeyboardDevice*>(device)->replaceKey(position, entry);
+    return replaced ? QString() : QStringLiteral("there is no key position %1").arg(position);
 }
 
 // Each event restarts the wait, so a burst of events ends 5 s after its last one.

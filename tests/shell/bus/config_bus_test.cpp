@@ -25,6 +25,8 @@
 #include <utility>
 
 #include "devices/mouse_pad_device.h"
+#include "devices/mouse_transfer.h"
+#include "profiles/macro_library.h"
 #include "shell/bus/config_bus.h"
 #include "shell/main_window/window_fixture.h"
 #include "support/temp_dir.h"
@@ -39,6 +41,8 @@ using test::waitFor;
 
 constexpr std::size_t kReportRateByte = 11;
 constexpr std::size_t kLightColourByte = 6;
+constexpr int kMouseKind = 2;
+constexpr std::size_t kKeyTableBytes = 48;  // the mouse's 16 key slots
 
 struct CtlRun {
     int exitCode = -1;
@@ -58,6 +62,33 @@ CtlRun ctl(const QStringList& arguments)
     process.waitForFinished(1000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// A macro of one key pressed and released, added to the mouse's macro library.
+void addMouseMacro(const std::string& name)
+{
+    MacroLibrary library(deviceDataFolder(kMouseKind));
+    library.load();
+    ASSERT_EQ(library.add(), MacroAddResult::Added);
+    const int index = library.count() - 1;
+    ASSERT_EQ(library.rename(index, name), MacroRenameResult::Renamed);
+    Json::Value events(Json::arrayValue);
+    for (const char* action : {"down", "up"}) {
+        Json::Value event(Json::objectValue);
+        event["Action"] = action;
+        event["Button"] = 4;
+        event["Type"] = 10;
+        event["Delay"] = "25";
+        events.append(event);
+    }
+    ASSERT_EQ(library.saveMacro(index, events), MacroSaveResult::Saved);
+}
+
+std::vector<int> slotOf(const std::vector<int>& table, std::size_t slot)
+{
+    if (table.size() < slot * 3 + 3)
+        return {};
+    return {table.begin() + static_cast<std::ptrdiff_t>(slot * 3), table.begin() + static_cast<std::ptrdiff_t>(slot * 3 + 3)};
 }
 
 class ScriptedApplication : public test::Application {
@@ -88,6 +119,16 @@ protected:
     QString shownDpi(int stage)
     {
         return mouseView()->content()->findChild<QLineEdit*>("DPI_edit_" + QString::number(stage))->text();
+    }
+
+    std::vector<int> keyTable() { return sim.dump("keys", 0, kKeyTableBytes); }
+
+    std::vector<int> storedKey(int position)
+    {
+        CMouseProfiledata stored;
+        stored.LoadProfile(window.mouse()->profile().GetProfilePath());
+        const KeyRecord key = stored.GetKeyList().at(static_cast<std::size_t>(position)).current;
+        return {key.type, key.param1, key.param2};
     }
 
     ConfigBus bus{window};
@@ -215,6 +256,11 @@ TEST_F(ScriptedApplication, ScriptsActOnTheDeviceTheyName)
     EXPECT_EQ(notAMouse.exitCode, 1);
     EXPECT_TRUE(notAMouse.err.contains("no setting named")) << notAMouse.err.toStdString();
     EXPECT_TRUE(ctl({"--device", device, "dpi", "set", "1", "800"}).err.contains("not a mouse"));
+    for (const QStringList& keys : {QStringList{"keys"}, QStringList{"key", "set", "0", "mouse:left"}}) {
+        const CtlRun noKeys = ctl(QStringList{"--device", device} + keys);
+        EXPECT_EQ(noKeys.exitCode, 1) << keys.join(' ').toStdString();
+        EXPECT_TRUE(noKeys.err.contains("MousePad has no keys")) << noKeys.err.toStdString();
+    }
     // The pad's own settings: its lighting, by name, on the pad and in its profile.
     EXPECT_TRUE(ctl({"--device", device, "settings"}).out.contains("light-colour="));
     ASSERT_EQ(ctl({"--device", device, "set", "light-colour", "#123456"}).exitCode, 0);
@@ -395,6 +441,71 @@ TEST_F(ScriptedApplication, GameEventsShowInTheLightsOnly)
     QDBusConnection::disconnectFromBus(QStringLiteral("game"));
 }
 
+// Keys by their text, as the key editor's Apply and "Save to mouse" give them: on the mouse, in the
+// profile, in the window's key list and in `keys`; a macro by its name; a refused text or position
+// changes nothing, and `default` gives a button its own function back.
+TEST_F(ScriptedApplication, SetsKeysByTheirTextAsTheKeyEditorDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(addMouseMacro("Reload"));
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(mouseReady());
+    const std::vector<int> factory = keyTable();
+    const std::vector<std::uint8_t> bytes(factory.begin(), factory.end());
+    const FunctionKeyIndex slot = functionKeyIndex(bytes.data(), bytes.size() / 3);
+    const auto text = [this](const char* id) { return real.language.text(QLatin1String(id)); };
+
+    const CtlRun set = ctl({"key", "set", "4", "key:Ctrl+J"});
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+    EXPECT_TRUE(waitFor([&] { return slotOf(keyTable(), slot[4]) == std::vector<int>{0x20, 0x01, 0x0D}; }, 5000));
+    EXPECT_EQ(storedKey(4), (std::vector<int>{0x20, 0x01, 0x0D}));
+    const QString line = text("mouse_key_back") + ": " + text("keyboard_key_LCtrl") + "+" + text("keyboard_key_J");
+    EXPECT_TRUE(mouseView()->keyListLines().contains(line)) << mouseView()->keyListLines().join(" | ").toStdString();
+    const CtlRun listed = ctl({"keys"});
+    EXPECT_TRUE(listed.out.startsWith("0\tLeft button\tmouse:left\n")) << listed.out.toStdString();
+    EXPECT_TRUE(listed.out.contains("\n4\tBack\tkey:Ctrl+J\n")) << listed.out.toStdString();
+
+    ASSERT_EQ(ctl({"key", "set", "3", "macro:Reload:while-held"}).exitCode, 0);
+    EXPECT_TRUE(waitFor([&] { return slotOf(keyTable(), slot[3]) == std::vector<int>{0x70, 0x00, 0x01}; }, 5000));
+    EXPECT_EQ(sim.command("check macro"), "ok valid entries=1 events=2");
+    EXPECT_TRUE(mouseView()->keyListLines().contains(text("mouse_key_forward") + ": Reload"));
+    const QJsonArray keys = QJsonDocument::fromJson(ctl({"--json", "keys"}).out.toUtf8()).array();
+    ASSERT_EQ(keys.size(), 11);
+    EXPECT_EQ(keys[3].toObject()["position"].toInt(), 3);
+    EXPECT_EQ(keys[3].toObject()["name"].toString(), "Forward");
+    EXPECT_EQ(keys[3].toObject()["function"].toString(), "macro:Reload:while-held");
+
+    ASSERT_TRUE(waitFor([&] { return !window.mouse()->hasDeviceWork(); }, 5000));
+    const std::vector<int> table = keyTable();
+    const QStringList shown = mouseView()->keyListLines();
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"key", "set", "4", "mouse:up"}, 1, "mouse: 'up' is none of left, right, middle, back, forward"},
+        {{"key", "set", "4", "macro:Nope"}, 1, "no macro is named 'Nope'; the macros are Reload"},
+        {{"key", "set", "4", "Ctrl+J"}, 1, "unknown function 'Ctrl+J'; the functions are default, disabled"},
+        {{"key", "set", "11", "mouse:left"}, 1, "no key position 11; the positions are 0 to 10"},
+        {{"key", "set", "0", "key:J"}, 1, "last left button"},
+        {{"key", "set", "four", "key:J"}, 2, "POSITION is a number"},
+    };
+    for (const Case& c : cases) {
+        const std::string command = c.arguments.join(' ').toStdString();
+        const CtlRun run = ctl(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << command;
+        EXPECT_TRUE(run.err.contains(c.said)) << command << ": " << run.err.toStdString();
+        EXPECT_FALSE(run.err.trimmed().contains(QLatin1Char('\n'))) << command << ": not one line";
+    }
+    EXPECT_EQ(keyTable(), table);
+    EXPECT_EQ(storedKey(4), (std::vector<int>{0x20, 0x01, 0x0D}));
+    EXPECT_EQ(mouseView()->keyListLines(), shown);
+
+    ASSERT_EQ(ctl({"key", "set", "4", "default"}).exitCode, 0);
+    EXPECT_TRUE(waitFor([&] { return slotOf(keyTable(), slot[4]) == slotOf(factory, slot[4]); }, 5000));
+    EXPECT_TRUE(ctl({"keys"}).out.contains("\n4\tBack\tmouse:back\n"));
+}
+
 // kestrion-ctl without the window: what it finds wrong before asking, and a tool that holds the
 // name but never answers.
 TEST(ScriptClient, SaysSoWhenTheToolIsNotRunning)
@@ -413,7 +524,7 @@ TEST(ScriptClient, AWrongCommandLineIsToldInOneLineNamingWhatIsAllowed)
         const char* wrong;
         const char* allowed;
     };
-    const char* const commands = "devices, profiles, profile, dpi, settings, set, apply, light-control";
+    const char* const commands = "devices, profiles, profile, dpi, settings, set, apply, light-control, keys, key";
     const char* const kinds = "mouse, pad, headset, keyboard";
     const Case cases[] = {
         {{"frobnicate"}, "unknown command 'frobnicate'", commands},
@@ -428,6 +539,10 @@ TEST(ScriptClient, AWrongCommandLineIsToldInOneLineNamingWhatIsAllowed)
         {{"set", "report-rate"}, "got 'report-rate'", "set takes NAME VALUE"},
         {{"set", "report-rate", "fast"}, "got 'fast'", "decimal, 0x hexadecimal or #RRGGBB"},
         {{"light-control", "maybe"}, "got 'maybe'", "on, off or nothing"},
+        {{"keys", "now"}, "got 'now'", "keys takes no arguments"},
+        {{"key", "set", "4"}, "got 'set 4'", "key takes set POSITION FUNCTION"},
+        {{"key", "get", "4", "mouse:left"}, "got 'get 4 mouse:left'", "key takes set POSITION FUNCTION"},
+        {{"key", "set", "four", "key:J"}, "got 'four'", "POSITION is a number"},
         {{"--device", "toaster", "profiles"}, "got 'toaster'", kinds},
         {{"--device", "-1", "profiles"}, "got '-1'", kinds},
         {{"profiles", "--device"}, "got nothing", kinds},

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The bash completion of kestrion-ctl: fixed words for commands, options and device kinds; names
-# from a stand-in for the running tool (what it answers for devices, settings and profiles, asked
-# for the device named on the line); nothing, and nothing said, when the tool cannot be asked.
+# The bash completion of kestrion-ctl: fixed words for commands, options, device kinds and the
+# kinds of key function; names from a stand-in for the running tool (what it answers for devices,
+# settings, profiles and keys, asked for the device named on the line); nothing, and nothing said,
+# when the tool cannot be asked.
 #   ctl_completion_test.sh COMPLETION_FILE
 set -uo pipefail
 completion=${1:?usage: ctl_completion_test.sh COMPLETION_FILE}
@@ -16,6 +17,8 @@ case "$*" in
   settings) printf 'report-rate=1000\nlift-off=1\n' ;;
   "--device 1 settings") printf 'light-colour=255\nlight-mode=0\n' ;;
   profiles) printf '* Game\n  Night out\n' ;;
+  keys) printf '0\tLeft button\tmouse:left\n1\tRight button\tmouse:right\n' ;;
+  "--device 2 keys") printf '0\tEsc\tkey:Esc\n' ;;
   *) echo "unexpected: $*" >&2; exit 2 ;;
 esac
 STUB
@@ -45,7 +48,7 @@ check() {
 }
 
 ctl=$here/kestrion-ctl
-check "apply|devices|dpi|light-control|profile|profiles|set|settings" "$ctl" ""
+check "apply|devices|dpi|key|keys|light-control|profile|profiles|set|settings" "$ctl" ""
 check "profile|profiles" "$ctl" pro
 check "--device|--help|--json|--version" "$ctl" --
 check "export|import|select" "$ctl" --json profile ""
@@ -57,10 +60,17 @@ check "light-colour|light-mode" "$ctl" --device 1 set light-
 check "Night out" "$ctl" profile select N
 check "$here/kestrion-ctl" "$ctl" profile import "$here/kes"
 check "" "$ctl" devices ""
+check "set" "$ctl" key ""
+check "0|1" "$ctl" key set ""
+check "0" "$ctl" --device 2 key set ""
+check "macro-key:|macro:" "$ctl" key set 1 ma
+check "default|device-shortcut:|disabled|dpi:" "$ctl" key set 1 d
+check "" "$ctl" key set 1 mouse:left ""
 # No tool to ask: the fixed words still, no names, no message.
 check "headset|keyboard|mouse|pad" "$here/absent" --device ""
 check "" "$here/absent" set ""
 check "" "$here/absent" profile select ""
+check "" "$here/absent" key set ""
 
 [ "$failures" -eq 0 ] || exit 1
 echo "completion checks passed"
