@@ -21,42 +21,8 @@ namespace {
 
 using test::waitFor;
 
-// Xvfb on a display it chooses, and the test's application on it. The server ends with the test
-// process (it is told to when its parent goes).
-class XServer : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        for (const char* program : {"Xvfb", "xdotool"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
-                missing() = std::string(program) + " is not installed";
-                return;
-            }
-        }
-        const int display = test::startXvfb("1280x800x24");
-        if (display < 0) {
-            missing() = "Xvfb did not start";
-            return;
-        }
-        const std::string name = ":" + std::to_string(display);
-        setenv("DISPLAY", name.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char program[] = "window_activation_x11_test";
-        static char* argv[] = {program, nullptr};
-        // Kept for the life of the process, as the other test binaries keep theirs.
-        static QApplication* app = new QApplication(argc, argv);
-        static_cast<void>(app);
-    }
-
-    static std::string& missing()
-    {
-        static std::string reason;
-        return reason;
-    }
-};
-
-const auto* const kServer = testing::AddGlobalTestEnvironment(new XServer);
+using XServer = test::XvfbEnvironment;
+const auto* const kServer = testing::AddGlobalTestEnvironment(new XServer("window_activation_x11_test"));
 
 class WindowActivationOnX11 : public test::Application {
 protected:

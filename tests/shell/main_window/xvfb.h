@@ -1,6 +1,11 @@
 #pragma once
 
 // An Xvfb server of the test's own, on a display number it chooses.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QStandardPaths>
+
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
@@ -46,5 +51,45 @@ inline int startXvfb(const char* screen)
     }
     return child > 0 && !text.empty() ? std::atoi(text.c_str()) : -1;
 }
+
+// Xvfb and xdotool, with the test program's application on that server. The server ends with the
+// test process (it is told to when its parent goes), after the application's connection to it.
+// Tests skip with `missing()` when it is not empty.
+class XvfbEnvironment : public testing::Environment {
+public:
+    explicit XvfbEnvironment(const char* programName) : m_programName(programName) {}
+
+    void SetUp() override
+    {
+        for (const char* program : {"Xvfb", "xdotool"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
+                missing() = std::string(program) + " is not installed";
+                return;
+            }
+        }
+        const int display = startXvfb("1280x800x24");
+        if (display < 0) {
+            missing() = "Xvfb did not start";
+            return;
+        }
+        const std::string name = ":" + std::to_string(display);
+        setenv("DISPLAY", name.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        static int argc = 1;
+        static char* argv[] = {const_cast<char*>(m_programName), nullptr};
+        // Kept for the life of the process, as the other test binaries keep theirs.
+        static QApplication* app = new QApplication(argc, argv);
+        static_cast<void>(app);
+    }
+
+    static std::string& missing()
+    {
+        static std::string reason;
+        return reason;
+    }
+
+private:
+    const char* m_programName;
+};
 
 }  // namespace kestrion::test
