@@ -12,6 +12,7 @@ constexpr int kMaxDelay = 65535;
 constexpr int kProvisionalDelay = 10;
 // A key pressed again this soon after its release is the keyboard repeating it: no finger does
 // that, but X11 sends a held key as releases and presses that are not always flagged as repeats.
+// The events' own times are compared when they have them: a busy window may take the pair apart.
 constexpr std::int64_t kRepeatGapMs = 15;
 
 }  // namespace
@@ -72,8 +73,8 @@ bool MacroRecorder::record(const RecordedInput& input)
     if (!event)
         return false;
     const bool keyRelease = input.kind == RecordedInput::Kind::Key && !input.pressed;
-    PlacedRelease release{{input.scanCode, input.extended}, m_clock(), -1, delayBefore(insertionIndex()),
-                          m_lastEventTime};
+    PlacedRelease release{{input.scanCode, input.extended}, m_clock(), input.eventTime, -1,
+                          delayBefore(insertionIndex()), m_lastEventTime};
     m_lastRelease.reset();
     const int row = placeEvent(*event);
     if (keyRelease && row >= 0 && m_placement != Placement::Replace) {
@@ -85,8 +86,12 @@ bool MacroRecorder::record(const RecordedInput& input)
 
 bool MacroRecorder::isUnflaggedRepeat(const RecordedInput& input) const
 {
-    return m_lastRelease && input.kind == RecordedInput::Kind::Key && input.pressed
-        && m_lastRelease->key == Key{input.scanCode, input.extended} && m_clock() - m_lastRelease->time <= kRepeatGapMs;
+    if (!m_lastRelease || input.kind != RecordedInput::Kind::Key || !input.pressed
+        || m_lastRelease->key != Key{input.scanCode, input.extended})
+        return false;
+    if (input.eventTime && m_lastRelease->eventTime)
+        return *input.eventTime - *m_lastRelease->eventTime <= kRepeatGapMs;
+    return m_clock() - m_lastRelease->time <= kRepeatGapMs;
 }
 
 // The release and the press that follows it are dropped: the key is still held.

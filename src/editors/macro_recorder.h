@@ -24,6 +24,7 @@ struct RecordedInput {
     Kind kind = Kind::Key;
     bool pressed = false;
     bool autoRepeat = false;
+    std::optional<std::int64_t> eventTime;  // the windowing system's time in ms, when it gives one
     std::uint16_t scanCode = 0;
     bool extended = false;
     int buttonBit = 0;           // MouseButtonBit; 0 for a button macros cannot hold
@@ -69,6 +70,7 @@ private:
     struct PlacedRelease {
         Key key;
         std::int64_t time = 0;
+        std::optional<std::int64_t> eventTime;
         int row = -1;
         std::optional<int> previousDelay;
         std::int64_t lastEventTime = 0;

@@ -676,6 +676,8 @@ void CMacroControlUI::recordCaptured(const CapturedInput& input)
     recorded.pressed = input.pressed;
     if (input.kind == CapturedInput::Kind::Key) {
         recorded.autoRepeat = input.autoRepeat;
+        if (input.timestamp != 0)
+            recorded.eventTime = static_cast<std::int64_t>(input.timestamp);
         recorded.scanCode = input.scanCode;
         recorded.extended = input.extended;
     } else {

@@ -103,13 +103,14 @@ CaptureMode InputCapture::mode() const
 }
 
 CapturedInput InputCapture::keyInput(quint32 nativeScanCode, bool pressed, bool autoRepeat,
-                                     Qt::KeyboardModifiers modifiers)
+                                     Qt::KeyboardModifiers modifiers, quint64 timestamp)
 {
     CapturedInput input;
     input.kind = CapturedInput::Kind::Key;
     input.pressed = pressed;
     input.autoRepeat = autoRepeat;
     input.modifiers = modifiers;
+    input.timestamp = timestamp;
     input.linuxKeyCode = nativeScanCode >= kNativeScanCodeOffset ? nativeScanCode - kNativeScanCodeOffset : 0;
     if (const auto scan = set1ScanCodeOfLinuxKey(input.linuxKeyCode)) {
         input.scanCode = scan->code;
@@ -190,7 +191,8 @@ bool InputCapture::handleKey(QEvent* event)
     if (m_mode == CaptureMode::KeyEdit && movesFocus(*key))
         return false;
     const CapturedInput input =
-        keyInput(key->nativeScanCode(), event->type() != QEvent::KeyRelease, key->isAutoRepeat(), key->modifiers());
+        keyInput(key->nativeScanCode(), event->type() != QEvent::KeyRelease, key->isAutoRepeat(),
+                                                key->modifiers(), key->timestamp());
     if (isLockKey(*key, input.linuxKeyCode)) {
         // It goes on to the focus widget and its parents: reported at the first of them.
         if (event->type() != QEvent::ShortcutOverride && firstSight(event->type(), key->key(), key->timestamp()))

@@ -26,6 +26,7 @@ struct CapturedInput {
     quint32 linuxKeyCode = 0;      // evdev code (Qt native scan code - 8 on X11/Wayland)
     Qt::MouseButton button = Qt::NoButton;   // Left, Right, Middle, BackButton (X1), ForwardButton (X2)
     QPoint globalPos;              // screen position of a mouse event
+    quint64 timestamp = 0;         // the windowing system's time of the event in ms; 0 unknown
 };
 
 // Catches the keyboard and the mouse buttons for the tool's own window while a capture runs: the
@@ -50,7 +51,7 @@ public:
 
     // The report of a key event; scan code 0 for a key a PC keyboard does not have.
     static CapturedInput keyInput(quint32 nativeScanCode, bool pressed, bool autoRepeat,
-                                  Qt::KeyboardModifiers modifiers = {});
+                                  Qt::KeyboardModifiers modifiers = {}, quint64 timestamp = 0);
 
 signals:
     void captured(CaptureMode mode, const CapturedInput& input);

@@ -169,6 +169,24 @@ TEST_F(MacroRecorderTest, AReleaseAndPressInTheSameMomentAreTheKeyRepeating)
     EXPECT_EQ(delays(), (std::vector<std::string>{"100", "80", "70", "10"})) << "a real second press stays";
 }
 
+// A busy window reads the pair far apart; the times the server gave them still say it repeats.
+TEST_F(MacroRecorderTest, TheEventsOwnTimesDecideARepeatWhenTheyHaveThem)
+{
+    const auto timed = [](bool pressed, std::int64_t eventTime) {
+        RecordedInput input = key(kScanA, pressed);
+        input.eventTime = eventTime;
+        return input;
+    };
+    recorder.start(DelayMode::Recorded, Placement::Append, 50);
+    at(1000, timed(true, 70000));
+    at(1500, timed(false, 70500));
+    at(1540, timed(true, 70500));
+    at(1560, timed(false, 70530));
+    at(1562, timed(true, 70600));
+    EXPECT_EQ(delays(), (std::vector<std::string>{"560", "10", "10"}))
+        << "the pair read 40 ms apart is a repeat, the one read 2 ms apart but made 70 ms apart a press";
+}
+
 TEST_F(MacroRecorderTest, KeysWithoutACodeAndUnknownButtonsAreNotRecorded)
 {
     recorder.start(DelayMode::Recorded, Placement::Append, 50);
