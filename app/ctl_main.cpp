@@ -14,15 +14,17 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
+#include "ctl_watch.h"
 #include "shell/bus/config_bus.h"
 
 namespace {
 
 using kestrion::ConfigBus;
 
-enum Exit { kDone = 0, kRefused = 1, kUsage = 2, kNotRunning = 3 };
+enum Exit { kDone = 0, kRefused = 1, kUsage = 2, kNotRunning = 3, kWaiting = 4 };
 
 // Every call waits this long at most: a tool that hangs must not hang the script that asked.
 constexpr int kCallTimeoutMs = 5000;
@@ -36,16 +38,29 @@ constexpr const char* kUsageText =
     "  profile select NAME      select a profile; the device is set to it\n"
     "  profile export FILE      write the selected profile to FILE\n"
     "  profile import FILE      add the profile in FILE; prints its name\n"
+    "  profile add NAME         add a profile named NAME and select it\n"
+    "  profile delete NAME      delete a profile (never the last one)\n"
+    "  macros                   list the macro library: index, name, events, keys that play it\n"
+    "  macro import FILE        add the macro in FILE (a .mac file); prints its name\n"
+    "  macro export NAME FILE   write a macro to FILE (.mac added when FILE does not end so)\n"
+    "  macro rename NAME NEWNAME\n"
+    "                           rename a macro; keys that play it go on playing it\n"
+    "  macro delete NAME        delete a macro; keys that played it get their own function back\n"
     "  dpi                      list the DPI stages (* marks the current one)\n"
     "  dpi set STAGE DPI        set DPI stage STAGE (1..7) to DPI\n"
-    "  settings                 list the device's settings as NAME=VALUE\n"
-    "  set NAME VALUE           change one (report-rate, lift-off, light-colour, ...)\n"
+    "  settings                 list the device's settings as NAME=VALUE UNIT\n"
+    "  get NAME                 print one setting's value\n"
+    "  set NAME VALUE           change one as it reads: debounce 4, light-colour #FF8800,\n"
+    "                           light-mode breathing, ripple on (kestrion-ctl --json settings)\n"
     "  keys                     list the keys of a mouse or keyboard: position, name, function\n"
     "  key set POSITION FUNCTION\n"
     "                           give a key a function: key:Ctrl+J, mouse:back, dpi:cycle,\n"
     "                           macro:NAME[:MODE], default, ... (all of them: kestrion-ctl(1))\n"
     "  apply                    write the selected profile to the device again\n"
-    "  light-control [on|off]   whether this tool drives the lights; another program may take them\n\n"
+    "  light-control [on|off]   whether this tool drives the lights; another program may take them\n"
+    "  watch                    print each device's state, then one line per change (setting,\n"
+    "                           profile, battery, online, added) until stopped; --device: one\n"
+    "                           device's only\n\n"
     "Options:\n"
     "  --json                   list as JSON\n"
     "  --device INDEX|KIND      act on the device of that index (see devices), or on the first\n"
@@ -53,13 +68,15 @@ constexpr const char* kUsageText =
     "                           the first device\n"
     "  -h, --help               show this text\n"
     "  --version                show the version of Kestrion Config\n\n"
-    "Exit status: 0 done, 1 refused by the tool or a named file is missing, 2 bad usage,\n"
-    "3 the tool is not running or did not answer within 5 s. See kestrion-ctl(1).\n";
+    "Exit status: 0 done (a change: the device has it), 1 refused by the tool, a named file is\n"
+    "missing or the device did not take the change, 2 bad usage, 3 the tool is not running or\n"
+    "did not answer within 5 s, 4 the change is kept and waits for the device (asleep, off,\n"
+    "unplugged). See kestrion-ctl(1).\n";
 
 constexpr const char* kNotRunningText = "kestrion-ctl: Kestrion Config is not running on this session bus\n";
 
 // The commands, for the line that answers a wrong one.
-constexpr const char* kCommandNames = "devices, profiles, profile, dpi, settings, set, apply, light-control, keys, key";
+constexpr const char* kCommandNames = "devices, profiles, profile, dpi, settings, get, set, apply, light-control, keys, key, macros, macro, watch";
 constexpr const char* kOptionNames = "--json, --device INDEX|KIND, -h, --help, --version";
 
 // The kinds --device takes, and the kind the tool reports for each in `devices`.
@@ -82,7 +99,7 @@ struct DeviceChoice {
 };
 
 // What a command lists; None: it calls `method` and prints a text answer, if any.
-enum class Listing { None, Devices, Profiles, Dpi, Settings, LightControl, Keys };
+enum class Listing { None, Devices, Profiles, Dpi, Settings, LightControl, Keys, Macros, Watch };
 
 struct Request {
     Listing listing = Listing::None;
@@ -152,6 +169,16 @@ QString kindNames()
     return words.join(QStringLiteral(", "));
 }
 
+// The --device word of a kind the tool reports ("MousePad" is "pad"); an unknown one in lower case.
+QString kindWord(const QString& reported)
+{
+    for (const DeviceKind& kind : kDeviceKinds) {
+        if (isKind(reported, QLatin1String(kind.word)))
+            return QLatin1String(kind.word);
+    }
+    return reported.toLower();
+}
+
 // Decimal, or hexadecimal after "0x" or "#" (a colour as #RRGGBB).
 bool toNumber(const QString& text, int& number)
 {
@@ -203,6 +230,7 @@ public:
             const int index = row.value(QStringLiteral("index")).toInt();
             if (choice.index >= 0 ? index == choice.index : isKind(row.value(QStringLiteral("kind")).toString(), choice.kind)) {
                 m_path = objectPath(index);
+                m_chosen = index;
                 return kDone;
             }
         }
@@ -212,6 +240,9 @@ public:
             std::fprintf(stderr, "kestrion-ctl: there is no %s (see kestrion-ctl devices)\n", qPrintable(choice.kind));
         return kRefused;
     }
+
+    // A watch goes on in the program's event loop once run() returned.
+    bool watching() const { return m_watch != nullptr; }
 
     int run(const Request& request)
     {
@@ -228,6 +259,10 @@ public:
             return lightControl();
         case Listing::Keys:
             return keys();
+        case Listing::Macros:
+            return macros();
+        case Listing::Watch:
+            return watch();
         case Listing::None:
             break;
         }
@@ -255,7 +290,7 @@ private:
             print(QStringLiteral("%1%2\t%3\t%4\t%5\t%6\t%7")
                       .arg(device.value(QStringLiteral("index")).toInt())
                       .arg(device.value(QStringLiteral("selected")).toBool() ? QStringLiteral("*") : QString())
-                      .arg(device.value(QStringLiteral("kind")).toString(), device.value(QStringLiteral("link")).toString(),
+                      .arg(device.value(QStringLiteral("kindName")).toString(), device.value(QStringLiteral("link")).toString(),
                            device.value(QStringLiteral("online")).toBool() ? QStringLiteral("online")
                                                                             : QStringLiteral("offline"),
                            battery < 0 ? QStringLiteral("-") : QStringLiteral("%1%").arg(battery),
@@ -302,18 +337,22 @@ private:
         return kDone;
     }
 
+    // Each setting as it reads, with its unit ("debounce=4 ms"); --json gives the descriptions.
     int settings()
     {
-        QDBusReply<QVariantMap> reply = ask(QStringLiteral("Settings"));
+        QDBusReply<QList<QVariantMap>> reply = ask(QStringLiteral("DescribeSettings"));
         if (!reply.isValid())
             return failed(reply.error());
-        if (m_json) {
-            printJson(QJsonObject::fromVariantMap(reply.value()));
-            return kDone;
+        if (m_json)
+            return listJson(reply.value());
+        for (const QVariantMap& setting : reply.value()) {
+            QString line = setting.value(QStringLiteral("name")).toString() + QLatin1Char('=') +
+                           setting.value(QStringLiteral("value")).toString();
+            const QString unit = setting.value(QStringLiteral("unit")).toString();
+            if (!unit.isEmpty())
+                line += QLatin1Char(' ') + unit;
+            print(line);
         }
-        const QVariantMap values = reply.value();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            print(it.key() + QLatin1Char('=') + it.value().toString());
         return kDone;
     }
 
@@ -337,6 +376,24 @@ private:
             print(QStringLiteral("%1\t%2\t%3")
                       .arg(QString::number(key.value(QStringLiteral("position")).toInt()),
                            key.value(QStringLiteral("name")).toString(), key.value(QStringLiteral("function")).toString()));
+        }
+        return kDone;
+    }
+
+    // One macro a line: index, name, number of events, the keys that play it (comma-separated).
+    int macros()
+    {
+        QDBusReply<QList<QVariantMap>> reply = ask(QStringLiteral("ListMacros"));
+        if (!reply.isValid())
+            return failed(reply.error());
+        if (m_json)
+            return listJson(reply.value());
+        for (const QVariantMap& macro : reply.value()) {
+            print(QStringLiteral("%1\t%2\t%3\t%4")
+                      .arg(QString::number(macro.value(QStringLiteral("index")).toInt()),
+                           macro.value(QStringLiteral("name")).toString(),
+                           QString::number(macro.value(QStringLiteral("events")).toInt()),
+                           macro.value(QStringLiteral("keys")).toStringList().join(QStringLiteral(", "))));
         }
         return kDone;
     }
@@ -377,14 +434,72 @@ private:
             return kNotRunning;
         default:
             std::fprintf(stderr, "kestrion-ctl: %s\n", qPrintable(error.message()));
-            return kRefused;
+            return error.name() == QLatin1String(ConfigBus::kWaiting) ? kWaiting : kRefused;
         }
+    }
+
+    int watch()
+    {
+        m_watch = std::make_unique<kestrion::ctl::ChangeWatch>(
+            m_bus, kestrion::ctl::WatchOptions{m_json, m_chosen, kindWord});
+        return m_watch->start() ? kDone : kNotRunning;
     }
 
     bool m_json;
     QDBusConnection m_bus;
     QString m_path;
+    int m_chosen = -1;  // the device --device named; -1 for none
+    std::unique_ptr<kestrion::ctl::ChangeWatch> m_watch;
 };
+
+// get NAME and set NAME VALUE: the value as it reads, which the tool checks against the setting.
+int settingRequest(const QString& command, const QStringList& rest, Request& request)
+{
+    const bool set = is(command, "set");
+    if (rest.size() != (set ? 2 : 1))
+        return wrong(QStringLiteral("%1 takes %2 (the names: kestrion-ctl settings), got %3")
+                         .arg(command, set ? QStringLiteral("NAME VALUE") : QStringLiteral("NAME"), given(rest)));
+    request.method = set ? QStringLiteral("SetSettingText") : QStringLiteral("GetSetting");
+    request.arguments = set ? QVariantList{rest[0], rest[1]} : QVariantList{rest[0]};
+    return kDone;
+}
+
+// macros, and macro import FILE, export NAME FILE, rename NAME NEWNAME or delete NAME. Files are
+// named from here, as for profiles.
+int macroRequest(const QString& command, const QStringList& rest, Request& request)
+{
+    if (is(command, "macros")) {
+        if (!rest.isEmpty())
+            return wrong(QStringLiteral("macros takes no arguments, got %1").arg(given(rest)));
+        request.listing = Listing::Macros;
+        return kDone;
+    }
+    const QString action = rest.value(0);
+    if (rest.size() == 2 && is(action, "import")) {
+        const QFileInfo file(rest[1]);
+        if (!file.exists())
+            return missing("macro import", "file", file.absoluteFilePath());
+        request.arguments = {file.absoluteFilePath()};
+        request.method = QStringLiteral("ImportMacro");
+    } else if (rest.size() == 3 && is(action, "export")) {
+        const QFileInfo file(rest[2]);
+        if (!QFileInfo(file.absolutePath()).isDir())
+            return missing("macro export", "folder", file.absolutePath());
+        request.arguments = {rest[1], file.absoluteFilePath()};
+        request.method = QStringLiteral("ExportMacro");
+    } else if (rest.size() == 3 && is(action, "rename")) {
+        request.arguments = {rest[1], rest[2]};
+        request.method = QStringLiteral("RenameMacro");
+    } else if (rest.size() == 2 && is(action, "delete")) {
+        request.arguments = {rest[1]};
+        request.method = QStringLiteral("DeleteMacro");
+    } else {
+        return wrong(QStringLiteral("macro takes import FILE, export NAME FILE, rename NAME NEWNAME or delete NAME "
+                                    "(the names: kestrion-ctl macros), got %1")
+                         .arg(given(rest)));
+    }
+    return kDone;
+}
 
 // Reads the command and its arguments into `request`: kDone, or the exit status after saying
 // what is wrong. Nothing here asks the tool.
@@ -428,9 +543,16 @@ int parse(const QStringList& words, Request& request)
             return ask("SetLightControl", {is(rest[0], "on")});
         return wrong(QStringLiteral("light-control takes on, off or nothing, got %1").arg(given(rest)));
     }
+    if (is(command, "watch"))
+        return rest.isEmpty() ? list(Listing::Watch)
+                              : wrong(QStringLiteral("watch takes no arguments, got %1").arg(given(rest)));
+    if (is(command, "macros") || is(command, "macro"))
+        return macroRequest(command, rest, request);
     if (is(command, "profile")) {
         if (rest.size() == 2 && is(rest[0], "select"))
             return ask("SelectProfile", {rest[1]});
+        if (rest.size() == 2 && (is(rest[0], "add") || is(rest[0], "delete")))
+            return ask(is(rest[0], "add") ? "AddProfile" : "DeleteProfile", {rest[1]});
         if (rest.size() == 2 && (is(rest[0], "export") || is(rest[0], "import"))) {
             // The tool runs elsewhere: a file named here is named from here.
             const QFileInfo file(rest[1]);
@@ -440,7 +562,8 @@ int parse(const QStringList& words, Request& request)
             return file.exists() ? ask("ImportProfile", {file.absoluteFilePath()})
                                  : missing("profile import", "file", file.absoluteFilePath());
         }
-        return wrong(QStringLiteral("profile takes select NAME, export FILE or import FILE, got %1").arg(given(rest)));
+        return wrong(QStringLiteral("profile takes select NAME, add NAME, delete NAME, export FILE or import FILE, got %1")
+                         .arg(given(rest)));
     }
     if (is(command, "dpi")) {
         if (rest.isEmpty())
@@ -453,14 +576,8 @@ int parse(const QStringList& words, Request& request)
             return wrong(QStringLiteral("dpi set: DPI is a number (see kestrion-ctl dpi), got '%1'").arg(rest[2]));
         return ask("SetDpiStage", {first, second});
     }
-    if (is(command, "set")) {
-        if (rest.size() != 2)
-            return wrong(QStringLiteral("set takes NAME VALUE (the names: kestrion-ctl settings), got %1").arg(given(rest)));
-        if (!toNumber(rest[1], first))
-            return wrong(QStringLiteral("set %1: VALUE is a number, decimal, 0x hexadecimal or #RRGGBB, got '%2'")
-                             .arg(rest[0], rest[1]));
-        return ask("SetSetting", {rest[0], first});
-    }
+    if (is(command, "get") || is(command, "set"))
+        return settingRequest(command, rest, request);
     if (is(command, "key")) {
         if (rest.size() != 3 || !is(rest[0], "set"))
             return wrong(QStringLiteral("key takes set POSITION FUNCTION (the positions: kestrion-ctl keys), got %1")
@@ -529,5 +646,8 @@ int main(int argc, char** argv)
     }
     if (const int status = tool.choose(device); status != kDone)
         return status;
-    return tool.run(request);
+    const int status = tool.run(request);
+    if (status != kDone || !tool.watching())
+        return status;
+    return app.exec();
 }

@@ -1,7 +1,7 @@
 # bash completion for kestrion-ctl                                    -*- shell-script -*-
 #
 # Commands, options, device kinds and the kinds of key function (key:, mouse:, macro:, ...) are
-# fixed; profile names, setting names, key positions and device indexes come from the running tool,
+# fixed; profile names, macro names, setting names, key positions and device indexes come from the running tool,
 # asked at most 2 s; when it does not answer, they are not offered.
 
 _kestrion_ctl_ask()
@@ -34,11 +34,11 @@ _kestrion_ctl()
                 if [[ $cur == -* ]]; then
                     candidates="--json --device --help --version"
                 else
-                    candidates="devices profiles profile dpi settings set apply light-control keys key"
+                    candidates="devices profiles profile dpi settings get set apply light-control keys key macros macro watch"
                 fi
                 ;;
-            profile) candidates="select export import" ;;
-            "profile select")
+            profile) candidates="select add delete export import" ;;
+            "profile select" | "profile delete")
                 local IFS=$'\n'
                 compopt -o filenames
                 COMPREPLY=($(compgen -W "$(_kestrion_ctl_ask "$program" "${device[@]}" profiles | cut -c3-)" -- "$cur"))
@@ -49,9 +49,23 @@ _kestrion_ctl()
                 COMPREPLY=($(compgen -f -- "$cur"))
                 return
                 ;;
+            macro) candidates="import export rename delete" ;;
+            "macro export" | "macro rename" | "macro delete")
+                local IFS=$'\n'
+                compopt -o filenames
+                COMPREPLY=($(compgen -W "$(_kestrion_ctl_ask "$program" "${device[@]}" macros | cut -f2)" -- "$cur"))
+                return
+                ;;
+            "macro import" | "macro export "?*)
+                if [[ ${words[1]} == import ]] || ((${#words[@]} == 3)); then
+                    compopt -o filenames
+                    COMPREPLY=($(compgen -f -- "$cur"))
+                fi
+                return
+                ;;
             dpi) candidates="set" ;;
             "dpi set") candidates="1 2 3 4 5 6 7" ;;
-            set) candidates=$(_kestrion_ctl_ask "$program" "${device[@]}" settings | cut -d= -f1) ;;
+            set | get) candidates=$(_kestrion_ctl_ask "$program" "${device[@]}" settings | cut -d= -f1) ;;
             light-control) candidates="on off" ;;
             key) candidates="set" ;;
             "key set") candidates=$(_kestrion_ctl_ask "$program" "${device[@]}" keys | cut -f1) ;;

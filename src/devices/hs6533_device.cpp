@@ -30,6 +30,68 @@ EqBands bandsOf(const std::vector<int>& values)
     return bands;
 }
 
+// The audio settings scripts reach, each one of the page's controls.
+enum class AudioSetting { EqPreset, MicOn, MicLevel, MonitorOn, MonitorLevel, VoiceOn, VoiceEffect };
+
+struct AudioSettingRow {
+    std::string_view name;
+    AudioSetting setting;
+    SettingType type;
+    std::string_view unit;
+};
+
+constexpr AudioSettingRow kAudioSettings[] = {
+    {"eq-preset", AudioSetting::EqPreset, SettingType::Choice, ""},
+    {"mic", AudioSetting::MicOn, SettingType::Switch, ""},
+    {"mic-level", AudioSetting::MicLevel, SettingType::Number, "%"},
+    {"monitor", AudioSetting::MonitorOn, SettingType::Switch, ""},
+    {"monitor-level", AudioSetting::MonitorLevel, SettingType::Number, "%"},
+    {"voice-effects", AudioSetting::VoiceOn, SettingType::Switch, ""},
+    {"voice-effect", AudioSetting::VoiceEffect, SettingType::Choice, ""},
+};
+
+constexpr int kTopLevel = 100;
+
+const AudioSettingRow* findAudioSetting(std::string_view name)
+{
+    for (const AudioSettingRow& row : kAudioSettings) {
+        if (row.name == name)
+            return &row;
+    }
+    return nullptr;
+}
+
+// The presets and effects as the page's options name them ("hs_eq_preset_<n>_text", ...).
+SettingInfo numberedChoices(SettingInfo info, int first, int last, const char* textPrefix)
+{
+    for (int n = first; n <= last; ++n) {
+        info.choices.push_back(n);
+        info.choiceTexts.push_back(std::string(textPrefix) + std::to_string(n) + "_text");
+    }
+    return info;
+}
+
+SettingInfo audioSettingInfo(const AudioSettingRow& row)
+{
+    SettingInfo info{row.name, row.unit, 0, 0, {}, row.type, {}};
+    switch (row.setting) {
+    case AudioSetting::EqPreset:
+        return numberedChoices(info, headset_eq::kFirstPreset, headset_eq::kCustomPreset, "hs_eq_preset_");
+    case AudioSetting::VoiceEffect:
+        return numberedChoices(info, 1, CQuellonHS6533Device::kVoiceEffectCount, "hs_magic_");
+    case AudioSetting::MicLevel:
+    case AudioSetting::MonitorLevel:
+        info.highest = kTopLevel;
+        return info;
+    case AudioSetting::MicOn:
+    case AudioSetting::MonitorOn:
+    case AudioSetting::VoiceOn:
+        info.highest = 1;
+        return info;
+    }
+    return info;
+}
+
 }  // namespace
 
 CQuellonHS6533Device::CQuellonHS6533Device(QObject* parent)
@@ -382,6 +444,86 @@ void CQuellonHS6533Device::deleteCustomPreset(int index)
     commitStages(stages, true);
     emit customPresetsChanged(-1);
     syncAudioRecord();
+}
+
+std::vector<SettingInfo> CQuellonHS6533Device::settings()
+{
+    std::vector<SettingInfo> infos = CQuellonMousePadDevice::settings();
+    if (!m_audioReady)
+        return infos;
+    for (const AudioSettingRow& row : kAudioSettings)
+        infos.push_back(audioSettingInfo(row));
+    return infos;
+}
+
+std::optional<int> CQuellonHS6533Device::setting(std::string_view name)
+{
+    const AudioSettingRow* row = m_audioReady ? findAudioSetting(name) : nullptr;
+    if (!row)
+        return CQuellonMousePadDevice::setting(name);
+    const HeadsetSystemSetStages stages = m_headsetRecord->GetSystemSetStages();
+    switch (row->setting) {
+    case AudioSetting::EqPreset:
+        return stages.eqType;
+    case AudioSetting::MicOn:
+        return stages.micInSelect != 0 ? 1 : 0;
+    case AudioSetting::MicLevel:
+        return stages.micInValue;
+    case AudioSetting::MonitorOn:
+        return stages.micMonitorSelect != 0 ? 1 : 0;
+    case AudioSetting::MonitorLevel:
+        return stages.micMonitorValue;
+    case AudioSetting::VoiceOn:
+        return stages.magicEnable != 0 ? 1 : 0;
+    case AudioSetting::VoiceEffect:
+        return stages.magicType;
+    }
+    return std::nullopt;
+}
+
+// Queued as the page's control queues it; the record follows once the sound card took it.
+SettingChange CQuellonHS6533Device::setSetting(std::string_view name, int value)
+{
+    const AudioSettingRow* row = m_audioReady ? findAudioSetting(name) : nullptr;
+    if (!row)
+        return CQuellonMousePadDevice::setSetting(name, value);
+    const SettingInfo info = audioSettingInfo(*row);
+    const bool offered = info.choices.empty()
+                             ? value >= info.lowest && value <= info.highest
+                             : std::find(info.choices.begin(), info.choices.end(), value) != info.choices.end();
+    if (!offered)
+        return SettingChange::ValueRefused;
+    const HeadsetSystemSetStages stages = m_headsetRecord->GetSystemSetStages();
+    switch (row->setting) {
+    case AudioSetting::EqPreset:
+        if (value == headset_eq::kCustomPreset)
+            applyCustomPreset(stages.eqType == headset_eq::kCustomPreset ? stages.customEqSelectIndex : -1);
+        else
+            applyEqPreset(value);
+        break;
+    case AudioSetting::MicOn:
+        if ((stages.micInSelect != 0) != (value != 0))
+            toggleMicMute(MicChannel::Input);
+        break;
+    case AudioSetting::MicLevel:
+        setMicLevel(MicChannel::Input, value);
+        break;
+    case AudioSetting::MonitorOn:
+        if ((stages.micMonitorSelect != 0) != (value != 0))
+            toggleMicMute(MicChannel::Monitor);
+        break;
+    case AudioSetting::MonitorLevel:
+        setMicLevel(MicChannel::Monitor, value);
+        break;
+    case AudioSetting::VoiceOn:
+        enableVoiceEffects(value != 0);
+        break;
+    case AudioSetting::VoiceEffect:
+        selectVoiceEffect(value);
+        break;
+    }
+    emit settingChanged(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    return SettingChange::Done;
 }
 
 }  // namespace kestrion

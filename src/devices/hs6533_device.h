@@ -57,6 +57,12 @@ public:
     // Asks first without waiting; on yes the audio reset, and the profile follows it.
     void resetAudio();
 
+    // The lighting's settings, and once the sound card is found the audio ones the page offers:
+    // a change goes through the same operation as the page's control.
+    std::vector<SettingInfo> settings() override;
+    SettingChange setSetting(std::string_view name, int value) override;
+    std::optional<int> setting(std::string_view name) override;
+
     CHs6533Profiledata& headsetProfile() { return *m_headsetRecord; }
     const CHs6533Profiledata& headsetProfile() const { return *m_headsetRecord; }
     bool audioAvailable() const { return m_audioReady; }

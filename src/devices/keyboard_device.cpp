@@ -330,6 +330,7 @@ void CQuellonKeyboardDevice::applyLight(const LightInfo& light)
     writeSettingsPage(m_activeProfile);
     if (otherGroup && currentModeCode() == kPerKeyModeCode)
         loadCustomGroup(light.customGroup);
+    emit settingChanged(QString());
 }
 
 void CQuellonKeyboardDevice::applySelectedProfile()

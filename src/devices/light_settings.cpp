@@ -60,11 +60,13 @@ std::optional<LightInfo> withLightSetting(const LightSetting& setting, LightInfo
 
 SettingInfo lightSettingInfo(const LightSetting& setting, const std::vector<LightModeEntry>& modes)
 {
-    SettingInfo info{setting.name, setting.unit, setting.lowest, setting.highest, {}};
+    SettingInfo info{setting.name, setting.unit, setting.lowest, setting.highest, {}, setting.type, {}};
     if (setting.field == LightField::Mode) {
         for (std::size_t i = 0; i < modes.size(); ++i) {
-            if (modes[i].visible)
+            if (modes[i].visible) {
                 info.choices.push_back(static_cast<int>(i));
+                info.choiceTexts.push_back(modes[i].name.toStdString());
+            }
         }
     }
     return info;

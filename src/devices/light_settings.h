@@ -20,14 +20,15 @@ struct LightSetting {
     LightField field;
     int lowest;
     int highest;
+    SettingType type;
 };
 
 inline constexpr LightSetting kLightSettings[] = {
-    {"light-mode", "", LightField::Mode, 0, 255},
-    {"light-colour", "#RRGGBB", LightField::Colour, 0, 0xFFFFFF},
-    {"light-brightness", "", LightField::Brightness, 0, 4},
-    {"light-speed", "", LightField::Speed, 0, 4},
-    {"light-multicolour", "", LightField::MultiColour, 0, 1},
+    {"light-mode", "", LightField::Mode, 0, 255, SettingType::Choice},
+    {"light-colour", "", LightField::Colour, 0, 0xFFFFFF, SettingType::Colour},
+    {"light-brightness", "", LightField::Brightness, 0, 4, SettingType::Number},
+    {"light-speed", "", LightField::Speed, 0, 4, SettingType::Number},
+    {"light-multicolour", "", LightField::MultiColour, 0, 1, SettingType::Switch},
 };
 
 const LightSetting* findLightSetting(std::string_view name);
@@ -37,7 +38,8 @@ int lightSettingValue(const LightSetting& setting, const LightInfo& light);
 // device's list hides or lacks).
 std::optional<LightInfo> withLightSetting(const LightSetting& setting, LightInfo light, int value,
                                           const std::vector<LightModeEntry>& modes);
-// The setting as a script lists it, its modes among the device's shown ones.
+// The setting as a script lists it, its modes among the device's shown ones, named as the mode
+// list names them.
 SettingInfo lightSettingInfo(const LightSetting& setting, const std::vector<LightModeEntry>& modes);
 
 }  // namespace kestrion

@@ -102,6 +102,8 @@ CQuellonUSBDevice::UiStep CQuellonMouseDevice::readAllOnWorker()
             showReadPage(page, profile);
         else if (commandChannel().isOpen() && !commandChannel().receiverMode())
             showNotice(QString::fromLatin1(kLinkFailedTextId));
+        if (dataRead && pageRead && m_pending == Pending::None)
+            bringKeysInStep();
         if (dataRead)
             emit sensorRead();
         announceProfile();
@@ -330,6 +332,7 @@ void CQuellonMouseDevice::applyLight(const LightInfo& light)
     loadLightingPreview();
     saveRecord();
     writeSettingsToDevice();
+    emit settingChanged(QString());
 }
 
 // The device keeps no audio light of its own: the record and the preview take it.
@@ -463,7 +466,7 @@ std::vector<SettingInfo> CQuellonMouseDevice::settings()
 {
     std::vector<SettingInfo> infos;
     for (const MouseSetting& row : kMouseSettings)
-        infos.push_back({row.name, row.unit, row.lowest, row.highest, {row.choices.begin(), row.choices.end()}});
+        infos.push_back(mouseSettingInfo(row));
     for (SettingInfo& light : CQuellonUSBDevice::settings())
         infos.push_back(std::move(light));
     return infos;
@@ -623,6 +626,16 @@ void CQuellonMouseDevice::queueSettingsWrite(Pending kind)
         writeQueued(kind);
     else
         m_queuedWrite = std::max(m_queuedWrite, kind);
+}
+
+// A mouse behind its receiver that did not take a change is asleep or switched off: the change
+// waits for it. On the cable the mouse answered and still did not take it.
+CQuellonUSBDevice::ChangeState CQuellonMouseDevice::changeState() const
+{
+    if (m_pending == Pending::None)
+        return ChangeState::Taken;
+    const CommandChannel& channel = commandChannel();
+    return channel.isOpen() && !channel.receiverMode() ? ChangeState::Failed : ChangeState::Waiting;
 }
 
 void CQuellonMouseDevice::linkRestored()

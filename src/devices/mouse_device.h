@@ -93,6 +93,7 @@ public:
     // order. Failures are told; what did not reach the mouse stays pending as above.
     void applyProfileToDevice();
     bool settingsPending() const { return m_pending != Pending::None; }
+    ChangeState changeState() const override;
     // Marks the device initialised and, when that was written, starts the first read.
     void writeDeviceInfoAndStart();
 
@@ -189,6 +190,7 @@ private:
     void stageSettingsForWrite();
     void queueSettingsWrite(Pending kind);
     void bringSettingsInStep();
+    void bringKeysInStep();
     SettingsPage stagedSettings();
     void writeQueued(Pending kind);
     bool writeFinished(unsigned generation);

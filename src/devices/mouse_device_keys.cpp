@@ -98,6 +98,23 @@ void CQuellonMouseDevice::keysWrittenToDevice(int result)
     emit keysWritten();
 }
 
+// The profile leads for the buttons too: a mouse that another program or another computer gave
+// other assignments gets the profile's at the first read. Only the key table can be compared;
+// the macros go with it because the table refers to them by their place. A write that fails is
+// tried again at the next first read, without a mark.
+void CQuellonMouseDevice::bringKeysInStep()
+{
+    const std::vector<KeyEntry> keys = m_record.GetKeyList();
+    runJob(kKeysLabel, [this, keys]() -> UiStep {
+        MouseTransfer transfer(commandChannel(), m_settings, pageSetup().dataFolder);
+        if (!transfer.keysDiffer(keys))
+            return {};
+        if (transfer.writeMacros(transfer.macroAssignments(keys)) == kEventsWritten)
+            transfer.writeKeys(0, keys);
+        return {};
+    });
+}
+
 // The library renumbered the keys of the profile files; the record in memory and the mouse follow.
 void CQuellonMouseDevice::followRemovedMacro(int index)
 {

@@ -198,6 +198,7 @@ void CQuellonMousePadDevice::applyLight(const LightInfo& light)
     saveRecord();
     loadLightingPreview();
     writeSettingsPage(m_page[pad_page::kProfile]);
+    emit settingChanged(QString());
 }
 
 // The device keeps no music light of its own: the record and the preview take it.

@@ -14,6 +14,17 @@ bool offered(const MouseSetting& setting, int value)
 
 }  // namespace
 
+SettingInfo mouseSettingInfo(const MouseSetting& setting)
+{
+    return {setting.name,
+            setting.unit,
+            setting.lowest,
+            setting.highest,
+            {setting.choices.begin(), setting.choices.end()},
+            setting.type,
+            {setting.choiceTexts.begin(), setting.choiceTexts.end()}};
+}
+
 const MouseSetting* findMouseSetting(std::string_view name)
 {
     for (const MouseSetting& setting : kMouseSettings) {

@@ -261,6 +261,17 @@ int MouseTransfer::writeKeys(int page, const std::vector<KeyEntry>& keys)
     return result;
 }
 
+bool MouseTransfer::keysDiffer(const std::vector<KeyEntry>& keys) const
+{
+    const std::size_t length = m_settings.deviceInfo().keyTableLength();
+    if (length > MouseSettingsLink::kKeyTableSize)
+        return false;
+    const std::array<std::uint8_t, MouseSettingsLink::kKeyTableSize>& read = m_settings.keyTable();
+    std::array<std::uint8_t, MouseSettingsLink::kKeyTableSize> table = read;
+    placeKeys(table.data(), functionKeyIndex(), keys, macroCount());
+    return !std::equal(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(length), read.begin());
+}
+
 int MouseTransfer::writeKeysFromProfile(CBasicProfiledata& record)
 {
     return writeKeys(0, record.GetKeyList());

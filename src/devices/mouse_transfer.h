@@ -79,6 +79,8 @@ public:
     // mouse is not reachable or its information block cannot be read (nothing written); otherwise
     // the failing command's result code.
     int writeKeys(int page, const std::vector<KeyEntry>& keys);
+    // Whether the key table last read holds other assignments than writeKeys would put there.
+    bool keysDiffer(const std::vector<KeyEntry>& keys) const;
     int writeKeysFromProfile(CBasicProfiledata& record);
 
     // Writes one entry per macro number of `macros` (macroAssignments), in that order. A macro

@@ -81,6 +81,7 @@ public:
     bool hasDeviceWork() const { return m_jobsInFlight > 0; }
     const DeviceWorker& worker() const { return m_worker; }
     CommandChannel& commandChannel() { return m_channel; }
+    const CommandChannel& commandChannel() const { return m_channel; }
     bool notificationLinkOpen(LinkKind kind) const;
     // The version number of the command link last opened (the receiver's while the mouse is
     // behind it); readable from any thread, 0 before any.
@@ -161,6 +162,10 @@ public:
     // How many times the profile document could not be written; a caller compares it before and
     // after a change to tell whether the change is on disk.
     unsigned failedSaves() const { return m_failedSaves; }
+    // Where the last changes stand once no work is left: on the device, kept until the device
+    // answers again (asleep, out of reach), or refused by a device that answers.
+    enum class ChangeState { Taken, Waiting, Failed };
+    virtual ChangeState changeState() const { return ChangeState::Taken; }
 
 signals:
     // A job was queued; the busy display follows the worker from here until no work is left.
@@ -173,7 +178,8 @@ signals:
     void powerRead(const QByteArray& record);
     // The selected profile was loaded or changed as a whole: whatever shows it shows it again.
     void profileLoaded();
-    // A setting changed by name (setSetting, or the page's control for it).
+    // A setting changed by name (setSetting, or the page's control for it); an empty name when a
+    // whole lighting record changed (the lighting page, same lighting).
     void settingChanged(const QString& name);
 
 protected:

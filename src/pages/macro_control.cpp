@@ -401,12 +401,8 @@ void CMacroControlUI::renameMacro()
     if (index < 0 || !edit)
         return;
     const char* error = nullptr;
-    switch (m_library.rename(index, edit->text().toStdString())) {
+    switch (renameAt(index, edit->text().toStdString())) {
     case MacroRenameResult::Renamed:
-        showNames();
-        selectMacro(index);
-        emit libraryChanged();
-        return;
     case MacroRenameResult::NoMacro:
         return;
     case MacroRenameResult::LeadingSpace:
@@ -424,6 +420,19 @@ void CMacroControlUI::renameMacro()
     }
     tell(QString::fromLatin1(error));
     showMacroName();
+}
+
+// The macro shown stays shown under its new name, whichever macro was renamed.
+MacroRenameResult CMacroControlUI::renameAt(int index, const std::string& name)
+{
+    const int shown = selectedMacro();
+    const MacroRenameResult result = m_library.rename(index, name);
+    if (result == MacroRenameResult::Renamed) {
+        showNames();
+        selectMacro(shown);
+        emit libraryChanged();
+    }
+    return result;
 }
 
 void CMacroControlUI::deleteMacro()
@@ -451,17 +460,21 @@ bool CMacroControlUI::stillSelected(int index, const std::string& guid) const
 
 void CMacroControlUI::removeMacro(int index)
 {
-    const MacroRemoveResult result = m_library.remove(index);
-    if (result == MacroRemoveResult::NoMacro)
-        return;
-    if (result == MacroRemoveResult::WriteFailed)
-        return tell(QStringLiteral("macro_write_failed_text"));
-    if (result == MacroRemoveResult::ProfilesNotUpdated)
+    const MacroRemoveResult result = removeAt(index);
+    if (result == MacroRemoveResult::WriteFailed || result == MacroRemoveResult::ProfilesNotUpdated)
         tell(QStringLiteral("macro_write_failed_text"));
+}
+
+MacroRemoveResult CMacroControlUI::removeAt(int index)
+{
+    const MacroRemoveResult result = m_library.remove(index);
+    if (result != MacroRemoveResult::Removed && result != MacroRemoveResult::ProfilesNotUpdated)
+        return result;
     showNames();
     selectMacro(m_library.count() > 0 ? 0 : -1);
     emit macroRemoved(index);
     emit libraryChanged();
+    return result;
 }
 
 void CMacroControlUI::importMacro()
@@ -475,13 +488,18 @@ void CMacroControlUI::importMacro()
 
 void CMacroControlUI::importFrom(const QString& path)
 {
+    reportImport(importFile(path));
+}
+
+MacroImportResult CMacroControlUI::importFile(const QString& path)
+{
     const MacroImportResult result = m_library.importMacro(path.toStdString());
-    reportImport(result);
     if (result != MacroImportResult::Imported && result != MacroImportResult::Shortened)
-        return;
+        return result;
     showNames();
     selectMacro(m_library.count() - 1);
     emit libraryChanged();
+    return result;
 }
 
 void CMacroControlUI::reportImport(MacroImportResult result)

@@ -64,6 +64,11 @@ public:
     void importMacro();
     void exportMacro();
     void saveMacro();
+    // The same edits for scripts, by index or path and without questions or notices: the page
+    // shows the result and tells the device page as the buttons do.
+    MacroImportResult importFile(const QString& path);
+    MacroRenameResult renameAt(int index, const std::string& name);
+    MacroRemoveResult removeAt(int index);
 
     void selectRow(int index);
     void moveRow(bool (MacroRows::*move)());

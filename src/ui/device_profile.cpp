@@ -237,12 +237,7 @@ void CDeviceProfileUI::addProfile()
 {
     if (!hasSelection())
         return;
-    confirmThen(kAddQuestion, QString(), [this] {
-        const ProfileAddResult result = m_store->add();
-        notify(noticeOf(kAddNotices, result));
-        if (result == ProfileAddResult::Added)
-            selectProfile(m_store->count() - 1);
-    });
+    confirmThen(kAddQuestion, QString(), [this] { notify(noticeOf(kAddNotices, addAndSelect())); });
 }
 
 void CDeviceProfileUI::copyProfile()
@@ -276,14 +271,12 @@ void CDeviceProfileUI::renameProfile()
 {
     if (!hasSelection())
         return;
-    const std::string name = nameEditText().toStdString();
-    const ProfileRenameResult result = m_store->rename(name);
+    const QString name = nameEditText();
+    const ProfileRenameResult result = renameSelected(name);
     if (result != ProfileRenameResult::Renamed) {
         const bool forbidden = result == ProfileRenameResult::ForbiddenCharacter;
-        notify(noticeOf(kRenameNotices, result), forbidden ? forbiddenWord(name) : QString());
-        return;
+        notify(noticeOf(kRenameNotices, result), forbidden ? forbiddenWord(name.toStdString()) : QString());
     }
-    showProfiles();
 }
 
 void CDeviceProfileUI::resetProfile()
@@ -330,6 +323,51 @@ ProfileImportResult CDeviceProfileUI::importFile(const QString& path)
 bool CDeviceProfileUI::exportFile(const QString& path)
 {
     return m_store && m_store->exportSelected(localPath(path));
+}
+
+ProfileAddResult CDeviceProfileUI::addAndSelect()
+{
+    if (!hasSelection())
+        return ProfileAddResult::WriteFailed;
+    const ProfileAddResult result = m_store->add();
+    if (result == ProfileAddResult::Added)
+        selectProfile(m_store->count() - 1);
+    return result;
+}
+
+ProfileRenameResult CDeviceProfileUI::renameSelected(const QString& name)
+{
+    if (!hasSelection())
+        return ProfileRenameResult::WriteFailed;
+    const ProfileRenameResult result = m_store->rename(name.toStdString());
+    if (result == ProfileRenameResult::Renamed)
+        showProfiles();
+    return result;
+}
+
+// The store deletes its selected profile only: another one is selected for the moment of its
+// deletion, and the device, which follows profileChanged alone, never sees that.
+bool CDeviceProfileUI::deleteAt(int index)
+{
+    if (!m_store)
+        return false;
+    const std::vector<ProfileListEntry> before = m_store->profiles();
+    if (before.size() < 2 || index < 0 || index >= static_cast<int>(before.size()))
+        return false;
+    const std::string kept = m_store->selectedUuid();
+    const bool deletesSelected = before[static_cast<std::size_t>(index)].uuid == kept;
+    const bool deleted = m_store->select(index) && m_store->removeSelected();
+    if (!deletesSelected) {
+        const std::vector<ProfileListEntry> after = m_store->profiles();
+        const auto found = std::find_if(after.begin(), after.end(),
+                                        [&kept](const ProfileListEntry& entry) { return entry.uuid == kept; });
+        if (found != after.end())
+            m_store->select(static_cast<int>(found - after.begin()));
+    }
+    showProfiles();
+    if (deleted && deletesSelected)
+        emit profileChanged();
+    return deleted;
 }
 
 void CDeviceProfileUI::exportProfile()

@@ -74,6 +74,13 @@ public:
     // The same without the file dialog and the notices, for scripts.
     ProfileImportResult importFile(const QString& path);
     bool exportFile(const QString& path);
+    // For scripts, without questions: a new profile selected as the add button selects it, the
+    // selected profile renamed as the name edit's save button does, and profile `index` deleted
+    // (the selected one as the delete button deletes it; another with the selection kept). False
+    // for the last profile, an index out of range or a list that could not be written.
+    ProfileAddResult addAndSelect();
+    ProfileRenameResult renameSelected(const QString& name);
+    bool deleteAt(int index);
 
     int selectedIndex() const;
     QString nameEditText() const;

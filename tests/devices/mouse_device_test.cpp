@@ -242,6 +242,38 @@ TEST_F(MouseDriver, FirstReadLeavesTheMouseAndTheProfileInStep)
     EXPECT_FALSE(device.settingsPending());
 }
 
+// The buttons too: a mouse that holds other assignments than the profile gets the profile's.
+TEST_F(MouseDriver, FirstReadPutsTheProfilesButtonsOnAMouseThatHoldsOthers)
+{
+    ASSERT_TRUE(sim.plug(devsim::Port::Cable));
+    const std::vector<std::uint8_t> factory = sim.keyTable();
+    CMouseProfiledata record = stored();
+    std::vector<KeyEntry> keys = record.GetKeyList();
+    keys[1].current = KeyRecord{{}, 0x10, 0x01, 0x00};  // a second left button
+    record.SetKeyList(keys);
+    record.SetProfilePath(device.profile().GetProfilePath());
+    ASSERT_TRUE(record.SaveProfile());
+
+    for (int read = 0; read < 2; ++read) {
+        ASSERT_TRUE(device.attachCommandLink(sim.commandPath(devsim::Port::Cable), kMouseKind));
+        device.readAll();
+        ASSERT_TRUE(settle());
+        const std::vector<std::uint8_t> table = sim.keyTable();
+        ASSERT_EQ(table.size(), factory.size());
+        std::vector<std::vector<std::uint8_t>> changed;
+        for (std::size_t slot = 0; slot + 3 <= table.size(); slot += 3) {
+            if (!std::equal(table.begin() + static_cast<std::ptrdiff_t>(slot),
+                            table.begin() + static_cast<std::ptrdiff_t>(slot + 3),
+                            factory.begin() + static_cast<std::ptrdiff_t>(slot)))
+                changed.push_back({table[slot], table[slot + 1], table[slot + 2]});
+        }
+        EXPECT_EQ(changed, (std::vector<std::vector<std::uint8_t>>{{0x10, 0x01, 0x00}})) << "read " << read;
+        EXPECT_FALSE(device.settingsPending());
+        EXPECT_EQ(device.keyList()[1].current.param1, 0x01) << "the profile keeps its buttons";
+        device.closeLinks();
+    }
+}
+
 // A host whose user answers when the test says so.
 class LaterHost : public test::RecordingHost<> {
 public:

@@ -3,10 +3,15 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
+#include <QPointer>
+#include <QTimer>
 
 #include <filesystem>
+#include <memory>
+#include <utility>
 
 #include "platform/diagnostics.h"
+#include "shell/bus/bus_announcer.h"
 #include "shell/device_manager/device_models.h"
 #include "shell/main_window/main_window.h"
 
@@ -32,6 +37,7 @@ QString exportRefusal(const QString& path)
 ConfigBus::ConfigBus(CMainWnd& window, QObject* parent) : QObject(parent), m_window(window)
 {
     qDBusRegisterMetaType<QList<QVariantMap>>();
+    qRegisterMetaType<QDBusVariant>();
     connect(&m_window, &CMainWnd::lightControlChanged, this, &ConfigBus::LightControlState);
 }
 
@@ -77,8 +83,25 @@ bool ConfigBus::publish(QDBusConnection connection)
     for (int index = 0; index < m_window.deviceCount(); ++index)
         publishDevice(index);
     connect(&m_window, &CMainWnd::deviceCreated, this, &ConfigBus::publishDevice);
+    announceChanges();
     emit LightControlState(m_window.lightControl());
     return true;
+}
+
+// Made after the device objects' publishing, so a new device's object is there when its
+// DeviceAdded arrives.
+void ConfigBus::announceChanges()
+{
+    m_announcer = std::make_unique<BusAnnouncer>(m_window);
+    BusAnnouncer* announcer = m_announcer.get();
+    connect(announcer, &BusAnnouncer::deviceAdded, this, &ConfigBus::DeviceAdded);
+    connect(announcer, &BusAnnouncer::deviceOnline, this, &ConfigBus::DeviceOnline);
+    connect(announcer, &BusAnnouncer::batteryChanged, this, &ConfigBus::BatteryChanged);
+    connect(announcer, &BusAnnouncer::profileChanged, this, &ConfigBus::ProfileChanged);
+    connect(announcer, &BusAnnouncer::settingChanged, this, [this](int index, const QString& name, const QVariant& value) {
+        emit SettingChanged(index, name, QDBusVariant(value));
+    });
+    announcer->start();
 }
 
 void ConfigBus::answer(const QString& failure, const char* errorName)
@@ -96,6 +119,44 @@ void ConfigBus::answerChange(const std::function<QString(CQuellonUSBDevice*)>& c
         answer(refused);
     else if (device && device->failedSaves() != failedBefore)
         answer(QStringLiteral("the change reached the device, but the profile document could not be written"), kFailed);
+    else if (device && calledFromDBus())
+        answerWhenTaken(*device);
+}
+
+void ConfigBus::answerWhenTaken(CQuellonUSBDevice& device)
+{
+    const auto reply = [](const QDBusMessage& call, QDBusConnection bus, CQuellonUSBDevice* device) {
+        using State = CQuellonUSBDevice::ChangeState;
+        const State state = device == nullptr || device->hasDeviceWork() ? State::Waiting : device->changeState();
+        if (state == State::Taken)
+            bus.send(call.createReply());
+        else if (state == State::Waiting)
+            bus.send(call.createErrorReply(QLatin1String(kWaiting),
+                                           QStringLiteral("the change is kept and waits for the device, which does "
+                                                          "not answer now (asleep, switched off or unplugged)")));
+        else
+            bus.send(call.createErrorReply(QLatin1String(kFailed),
+                                           QStringLiteral("the device did not take the change; it is kept and "
+                                                          "written again when the device is read")));
+    };
+    if (!device.hasDeviceWork()) {
+        if (device.changeState() != CQuellonUSBDevice::ChangeState::Taken)
+            reply(message(), connection(), &device);
+        return;
+    }
+    setDelayedReply(true);
+    // One answer: when the device's work is done, or when the wait is over.
+    auto* waiting = new QObject(this);
+    const QPointer<CQuellonUSBDevice> watched(&device);
+    const auto answered = std::make_shared<bool>(false);
+    const auto answerOnce = [waiting, reply, watched, answered, call = message(), bus = connection()] {
+        if (std::exchange(*answered, true))
+            return;
+        reply(call, bus, watched.data());
+        waiting->deleteLater();
+    };
+    connect(&device, &CQuellonUSBDevice::workDone, waiting, answerOnce, Qt::SingleShotConnection);
+    QTimer::singleShot(kDeviceReplyMs, waiting, answerOnce);
 }
 
 QList<QVariantMap> ConfigBus::ListDevices()
@@ -105,6 +166,7 @@ QList<QVariantMap> ConfigBus::ListDevices()
         devices.append({{QStringLiteral("index"), report.index},
                         {QStringLiteral("name"), report.name},
                         {QStringLiteral("kind"), report.kind},
+                        {QStringLiteral("kindName"), report.kindName},
                         {QStringLiteral("link"), report.link},
                         {QStringLiteral("online"), report.online},
                         {QStringLiteral("selected"), report.selected},
@@ -246,6 +308,97 @@ void ConfigBus::AudioData(int id, const QByteArray& block)
 {
     if (calledFromDBus())
         m_window.audioData(message().service(), id, block);
+}
+
+// ---- macro libraries and profiles
+
+QList<QVariantMap> ConfigBus::ListMacros()
+{
+    std::vector<CMainWnd::MacroReport> reports;
+    QList<QVariantMap> macros;
+    if (const QString refused = m_window.macroReports(target(), reports); !refused.isEmpty()) {
+        answer(refused);
+        return macros;
+    }
+    for (const CMainWnd::MacroReport& report : reports) {
+        macros.append({{QStringLiteral("index"), report.index},
+                       {QStringLiteral("name"), report.name},
+                       {QStringLiteral("events"), report.events},
+                       {QStringLiteral("keys"), report.keys}});
+    }
+    return macros;
+}
+
+QString ConfigBus::ImportMacro(const QString& path)
+{
+    QString name;
+    answer(m_window.importMacroFrom(target(), path, &name));
+    return name;
+}
+
+void ConfigBus::ExportMacro(const QString& name, const QString& path)
+{
+    // The macro page's save dialog gives every file this ending.
+    const QString suffix = QStringLiteral(".mac");
+    const QString file = path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
+    if (const QString refused = exportRefusal(file); !refused.isEmpty()) {
+        answer(refused);
+        return;
+    }
+    answer(m_window.exportMacroTo(target(), name, file));
+}
+
+void ConfigBus::RenameMacro(const QString& name, const QString& newName)
+{
+    answerChange([&](CQuellonUSBDevice* device) { return m_window.renameMacroNamed(device, name, newName); });
+}
+
+void ConfigBus::DeleteMacro(const QString& name)
+{
+    answerChange([&](CQuellonUSBDevice* device) { return m_window.deleteMacroNamed(device, name); });
+}
+
+void ConfigBus::AddProfile(const QString& name)
+{
+    answerChange([&](CQuellonUSBDevice* device) { return m_window.addProfileNamed(device, name); });
+}
+
+void ConfigBus::DeleteProfile(const QString& name)
+{
+    answerChange([&](CQuellonUSBDevice* device) { return m_window.deleteProfileNamed(device, name); });
+}
+
+// ---- settings as a user reads them
+
+QList<QVariantMap> ConfigBus::DescribeSettings()
+{
+    QList<QVariantMap> settings;
+    for (const CMainWnd::SettingReport& report : m_window.settingReports(target())) {
+        QVariantMap row{{QStringLiteral("name"), report.name},
+                        {QStringLiteral("type"), report.type},
+                        {QStringLiteral("value"), report.value},
+                        {QStringLiteral("unit"), report.unit}};
+        if (report.type == QLatin1String("number")) {
+            row.insert(QStringLiteral("lowest"), report.lowest);
+            row.insert(QStringLiteral("highest"), report.highest);
+        } else if (report.type == QLatin1String("choice")) {
+            row.insert(QStringLiteral("choices"), report.choices);
+        }
+        settings.append(row);
+    }
+    return settings;
+}
+
+QString ConfigBus::GetSetting(const QString& name)
+{
+    QString text;
+    answer(m_window.settingText(target(), name, &text));
+    return text;
+}
+
+void ConfigBus::SetSettingText(const QString& name, const QString& value)
+{
+    answerChange([&](CQuellonUSBDevice* device) { return m_window.setSettingText(device, name, value); });
 }
 
 }  // namespace kestrion

@@ -130,6 +130,7 @@ public:
         int index = -1;
         QString name;
         QString kind;
+        QString kindName;     // as the window names the kind, in English
         QString link;         // "cable" or "receiver"
         bool online = false;
         bool selected = false;
@@ -150,6 +151,23 @@ public:
     // Performance settings by their script names ("report-rate", "lift-off", ...).
     QVariantMap performanceSettings(CQuellonUSBDevice* device) const;
     QString setPerformanceSetting(CQuellonUSBDevice* device, const QString& name, int value);
+    // Every setting as a user reads it: its type, its value as text ("4" ms, "breathing", "on",
+    // "#FF8800"), its unit and what it takes, choices named as the window's English lists name
+    // them. A text is set through setPerformanceSetting; a refusal names what the setting takes.
+    struct SettingReport {
+        QString name;
+        QString type;  // "number", "choice", "switch" or "colour"
+        QString value;
+        QString unit;
+        int lowest = 0;
+        int highest = 0;
+        QStringList choices;
+    };
+    std::vector<SettingReport> settingReports(CQuellonUSBDevice* device) const;
+    QString settingText(CQuellonUSBDevice* device, const QString& name, QString* text) const;
+    QString setSettingText(CQuellonUSBDevice* device, const QString& name, const QString& text);
+    // The device's kind as the window's selector names it in English ("Mouse", "Mouse pad", ...).
+    QString englishKindName(const CQuellonUSBDevice* device) const;
     QString applySelectedProfile(CQuellonUSBDevice* device);
     // A mouse's buttons and a keyboard's key slots, by position from 0.
     struct KeyReport {
@@ -162,6 +180,27 @@ public:
     // Gives a key the function a script wrote, as the key editor's Apply and "Save to mouse" do:
     // into the profile, onto the page and to the device with the macros it plays.
     QString setKeyFunction(CQuellonUSBDevice* device, int position, const QString& function);
+
+    // Macro libraries and the profile list from scripts (main_window_macros_bus.cpp): through
+    // the device's macro page and profile list, so the window shows each change. A script's call
+    // is the "yes" to the questions those pages ask.
+    struct MacroReport {
+        int index = 0;
+        QString name;
+        int events = 0;
+        QStringList keys;  // the names of the key positions that play it
+    };
+    QString macroReports(CQuellonUSBDevice* device, std::vector<MacroReport>& macros);
+    QString importMacroFrom(CQuellonUSBDevice* device, const QString& path, QString* importedName);
+    // path as the page's save dialog gives it (ending in ".mac").
+    QString exportMacroTo(CQuellonUSBDevice* device, const QString& name, const QString& path);
+    QString renameMacroNamed(CQuellonUSBDevice* device, const QString& name, const QString& newName);
+    // Keys that played it get their own function back, as after the page's delete.
+    QString deleteMacroNamed(CQuellonUSBDevice* device, const QString& name);
+    // A new profile, selected; the name checked as the profile list's rename checks it.
+    QString addProfileNamed(CQuellonUSBDevice* device, const QString& name);
+    // The selected profile deleted selects the one before it; another leaves the selection alone.
+    QString deleteProfileNamed(CQuellonUSBDevice* device, const QString& name);
 
     CQuellonMouseDevice* mouse() const;
     ui::CDeviceOptionUI* entry(int index) const;
@@ -211,6 +250,9 @@ signals:
     void lightControlChanged(bool on);
     // A device became known: it is deviceAt(index) from now on.
     void deviceCreated(int index);
+    // The device selector's entries were shown again: a device may have been listed or gone,
+    // fallen asleep or woken (the bus's online signals follow it).
+    void devicesShown();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

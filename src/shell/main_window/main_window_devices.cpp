@@ -396,6 +396,7 @@ void CMainWnd::showSelection()
     } else {
         showNoDeviceLayout(false, "DeviceSelectChanger>pNoDeviceLinkLyout    false");
     }
+    emit devicesShown();
 }
 
 // The chosen device's page and battery display come to the front; a wireless one is asked for

@@ -109,6 +109,7 @@ std::vector<CMainWnd::DeviceReport> CMainWnd::deviceReports() const
         DeviceReport report;
         report.index = static_cast<int>(i);
         report.kind = record.device->pageSetup().kindName;
+        report.kindName = englishKindName(record.device);
         report.name = qobject_cast<const CQuellonMouseDevice*>(record.device) ? QString::fromLatin1(ui::kWindowTitle)
                                                                                : report.kind;
         const bool receiver = record.device->commandChannel().receiverMode();

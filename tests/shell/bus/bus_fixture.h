@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProcess>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ class ScriptedApplication : public test::Application {
 protected:
     void SetUp() override
     {
+        // Each test's libraries and profiles start from the factory's: no macro or profile of an
+        // earlier test is in the way.
+        setenv("XDG_DATA_HOME", files.file("data").c_str(), 1);
         Application::SetUp();
         if (!QDBusConnection::sessionBus().isConnected())
             GTEST_SKIP() << "no session bus: the test runs under dbus-run-session";

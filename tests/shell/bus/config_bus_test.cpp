@@ -51,7 +51,7 @@ TEST_F(ScriptedApplication, ListsTheMouseSetsADpiStageAndSwitchesProfiles)
     EXPECT_EQ(devices[0].toObject()["kind"].toString(), "mouse");
     EXPECT_EQ(devices[0].toObject()["link"].toString(), "cable");
     EXPECT_TRUE(devices[0].toObject()["online"].toBool());
-    EXPECT_TRUE(ctl({"devices"}).out.contains("mouse\tcable\tonline"));
+    EXPECT_TRUE(ctl({"devices"}).out.contains("Mouse\tcable\tonline"));
 
     const int slider1600 = window.mouse()->sliderFromDpi(1600);
     ASSERT_EQ(ctl({"dpi", "set", "2", "1600"}).exitCode, 0);
@@ -170,7 +170,7 @@ TEST_F(ScriptedApplication, ScriptsActOnTheDeviceTheyName)
     ASSERT_EQ(ctl({"--device", device, "set", "light-colour", "#123456"}).exitCode, 0);
     EXPECT_TRUE(waitFor([&] { return sim.dump("settings", 6, 3, "pad") == std::vector<int>{0x12, 0x34, 0x56}; }, 5000));
     EXPECT_EQ(pad->setting("light-colour"), 0x123456);
-    EXPECT_TRUE(ctl({"--device", device, "settings"}).out.contains(QStringLiteral("light-colour=%1").arg(0x123456)));
+    EXPECT_TRUE(ctl({"--device", device, "settings"}).out.contains("light-colour=#123456"));
     EXPECT_EQ(ctl({"--device", device, "set", "light-brightness", "9"}).exitCode, 1);
     const CtlRun unknown = ctl({"--device", "9", "profiles"});
     EXPECT_EQ(unknown.exitCode, 1);
@@ -428,20 +428,20 @@ TEST(ScriptClient, AWrongCommandLineIsToldInOneLineNamingWhatIsAllowed)
         const char* wrong;
         const char* allowed;
     };
-    const char* const commands = "devices, profiles, profile, dpi, settings, set, apply, light-control, keys, key";
+    const char* const commands =
+        "devices, profiles, profile, dpi, settings, get, set, apply, light-control, keys, key, macros, macro, watch";
     const char* const kinds = "mouse, pad, headset, keyboard";
     const Case cases[] = {
         {{"frobnicate"}, "unknown command 'frobnicate'", commands},
         {{"--json"}, "no command", commands},
         {{"--jsn", "devices"}, "unknown option '--jsn'", "--json, --device INDEX|KIND, -h, --help, --version"},
         {{"devices", "now"}, "got 'now'", "devices takes no arguments"},
-        {{"profile", "delete", "Game"}, "got 'delete Game'", "select NAME, export FILE or import FILE"},
-        {{"profile", "select"}, "got 'select'", "select NAME, export FILE or import FILE"},
+        {{"profile", "rename", "Game"}, "got 'rename Game'", "select NAME, add NAME, delete NAME, export FILE or import FILE"},
+        {{"profile", "select"}, "got 'select'", "select NAME, add NAME, delete NAME, export FILE or import FILE"},
         {{"dpi", "set", "2"}, "got 'set 2'", "set STAGE DPI or nothing"},
         {{"dpi", "set", "two", "800"}, "got 'two'", "STAGE is a number from 1 to 7"},
         {{"dpi", "set", "2", "lots"}, "got 'lots'", "DPI is a number"},
         {{"set", "report-rate"}, "got 'report-rate'", "set takes NAME VALUE"},
-        {{"set", "report-rate", "fast"}, "got 'fast'", "decimal, 0x hexadecimal or #RRGGBB"},
         {{"light-control", "maybe"}, "got 'maybe'", "on, off or nothing"},
         {{"keys", "now"}, "got 'now'", "keys takes no arguments"},
         {{"key", "set", "4"}, "got 'set 4'", "key takes set POSITION FUNCTION"},

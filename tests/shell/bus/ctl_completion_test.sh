@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion of kestrion-ctl: fixed words for commands, options, device kinds and the
 # kinds of key function; names from a stand-in for the running tool (what it answers for devices,
-# settings, profiles and keys, asked for the device named on the line); nothing, and nothing said,
+# settings, profiles, keys and macros, asked for the device named on the line); nothing, and nothing said,
 # when the tool cannot be asked.
 #   ctl_completion_test.sh COMPLETION_FILE
 set -uo pipefail
@@ -18,6 +18,7 @@ case "$*" in
   "--device 1 settings") printf 'light-colour=255\nlight-mode=0\n' ;;
   profiles) printf '* Game\n  Night out\n' ;;
   keys) printf '0\tLeft button\tmouse:left\n1\tRight button\tmouse:right\n' ;;
+  macros) printf '0\tReload\t2\tForward\n1\tBurst fire\t4\t\n' ;;
   "--device 2 keys") printf '0\tEsc\tkey:Esc\n' ;;
   *) echo "unexpected: $*" >&2; exit 2 ;;
 esac
@@ -48,14 +49,21 @@ check() {
 }
 
 ctl=$here/kestrion-ctl
-check "apply|devices|dpi|key|keys|light-control|profile|profiles|set|settings" "$ctl" ""
+check "apply|devices|dpi|get|key|keys|light-control|macro|macros|profile|profiles|set|settings|watch" "$ctl" ""
 check "profile|profiles" "$ctl" pro
 check "--device|--help|--json|--version" "$ctl" --
-check "export|import|select" "$ctl" --json profile ""
+check "add|delete|export|import|select" "$ctl" --json profile ""
+check "Night out" "$ctl" profile delete N
+check "delete|export|import|rename" "$ctl" macro ""
+check "Burst fire|Reload" "$ctl" macro rename ""
+check "Reload" "$ctl" macro export R
+check "$here/kestrion-ctl" "$ctl" macro export Reload "$here/kes"
+check "$here/kestrion-ctl" "$ctl" macro import "$here/kes"
 check "0|1|headset|keyboard|mouse|pad" "$ctl" --device ""
 check "1|2|3|4|5|6|7" "$ctl" dpi set ""
 check "off|on" "$ctl" --device pad light-control ""
 check "lift-off|report-rate" "$ctl" set ""
+check "lift-off|report-rate" "$ctl" get ""
 check "light-colour|light-mode" "$ctl" --device 1 set light-
 check "Night out" "$ctl" profile select N
 check "$here/kestrion-ctl" "$ctl" profile import "$here/kes"
@@ -71,6 +79,7 @@ check "headset|keyboard|mouse|pad" "$here/absent" --device ""
 check "" "$here/absent" set ""
 check "" "$here/absent" profile select ""
 check "" "$here/absent" key set ""
+check "" "$here/absent" macro delete ""
 
 [ "$failures" -eq 0 ] || exit 1
 echo "completion checks passed"
