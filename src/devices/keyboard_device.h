@@ -116,6 +116,7 @@ protected:
 
 private:
     void adoptDeviceKeys();
+    bool keysDifferFromDevice();
     void macrosWrittenForKeys(int result, const KeyboardLink::KeyTable& table);
     void keysWrittenToDevice(int result, const KeyboardLink::KeyTable& table);
     const KeyboardLink::LightTable& activeLightTable() const;

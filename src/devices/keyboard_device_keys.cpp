@@ -76,8 +76,23 @@ void CQuellonKeyboardDevice::adoptDeviceKeys()
         }
         m_record.SetKeyList(keys);
         saveRecord();
+    } else if (keysDifferFromDevice()) {
+        // The profile leads for the keys: a keyboard that another program or computer gave other
+        // assignments gets the profile's.
+        saveKeysToDevice();
     }
     emit keysLoaded();
+}
+
+bool CQuellonKeyboardDevice::keysDifferFromDevice()
+{
+    if (keySlots() == 0)
+        return false;
+    MacroLibrary library(pageSetup().dataFolder);
+    library.load();
+    KeyboardLink::KeyTable table = m_keys;
+    placeKeyboardKeys(table, keyList(), library.count());
+    return table != m_keys;
 }
 
 // The library renumbered the keys of the profile files; the record in memory and the keyboard follow.

@@ -74,6 +74,28 @@ TEST_F(KeyboardDriver, ReadsItsKeysAndWritesAnAssignmentWithoutAPage)
     EXPECT_TRUE(host.notices.isEmpty());
 }
 
+// The profile leads for the keys: at a first read the keyboard gets them, whether the profile
+// changed while it was away or another program changed the keyboard.
+TEST_F(KeyboardDriver, FirstReadPutsTheProfilesKeysOnAKeyboardThatHoldsOthers)
+{
+    KeyEntry key = device.keyList()[2];
+    key.current.type = 0x11;
+    key.current.param1 = 0x00;
+    key.current.param2 = 0x05;
+    device.setKey(2, key);
+    const std::vector<std::uint8_t> own = memory(devsim::Area::KeyTable, keySlotOffset(3), 3);
+    ASSERT_TRUE(sim.writeMemory(devsim::Product::Keyboard, devsim::Area::KeyTable, keySlotOffset(3), {0x11, 0x00, 0x06}));
+
+    device.closeLinks();
+    ASSERT_TRUE(device.attachCommandLink(sim.commandPath(devsim::Port::Keyboard), kKeyboardKind));
+    device.readAll();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(memory(devsim::Area::KeyTable, keySlotOffset(2), 3), (std::vector<std::uint8_t>{0x11, 0x00, 0x05}));
+    EXPECT_EQ(memory(devsim::Area::KeyTable, keySlotOffset(3), 3), own);
+    EXPECT_EQ(device.keyList()[2].current.param2, 0x05) << "the profile keeps its keys";
+    EXPECT_TRUE(host.notices.isEmpty());
+}
+
 TEST_F(KeyboardDriver, APaintedKeyReachesTheLightTableInThePerKeyModeOnly)
 {
     LightInfo light = *device.lightRecord();
