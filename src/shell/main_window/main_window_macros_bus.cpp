@@ -67,6 +67,27 @@ QString unknownMacro(const MacroLibrary& library, const QString& name)
     return QStringLiteral("no macro is named '%1'; %2").arg(name, known);
 }
 
+// The macro of that name on a device's macro page, or why a script cannot reach it (no macro
+// page, a recording under way for a change, no such macro).
+struct NamedMacro {
+    CMacroControlUI* page = nullptr;
+    int index = -1;
+    QString refusal;
+};
+
+NamedMacro namedMacro(const CQuellonUSBDevice* device, DeviceView* view, const QString& name, bool change)
+{
+    CMacroControlUI* page = view ? view->macroPage() : nullptr;
+    if (!page)
+        return {nullptr, -1, noMacros(device)};
+    if (change && page->isRecording())
+        return {page, -1, recording()};
+    const int index = macroNamed(page->library(), name);
+    if (index < 0)
+        return {page, -1, unknownMacro(page->library(), name)};
+    return {page, index, {}};
+}
+
 QString importRefusal(MacroImportResult result, const QString& path)
 {
     switch (result) {
@@ -179,20 +200,17 @@ QString CMainWnd::importMacroFrom(CQuellonUSBDevice* device, const QString& path
 
 QString CMainWnd::exportMacroTo(CQuellonUSBDevice* device, const QString& name, const QString& path)
 {
-    DeviceView* view = viewOf(device);
-    const CMacroControlUI* page = view ? view->macroPage() : nullptr;
-    if (!page)
-        return noMacros(device);
-    const int index = macroNamed(page->library(), name);
-    if (index < 0)
-        return unknownMacro(page->library(), name);
-    switch (page->library().exportMacro(index, path.toStdString())) {
+    const NamedMacro macro = namedMacro(device, viewOf(device), name, false);
+    if (!macro.refusal.isEmpty())
+        return macro.refusal;
+    const MacroLibrary& library = macro.page->library();
+    switch (library.exportMacro(macro.index, path.toStdString())) {
     case MacroExportResult::Exported:
         return {};
     case MacroExportResult::NoMacro:
     case MacroExportResult::NoFile:
         return QStringLiteral("the macro '%1' has no steps saved yet; there is nothing to export")
-            .arg(QString::fromStdString(page->library().nameAt(index)));
+            .arg(QString::fromStdString(library.nameAt(macro.index)));
     case MacroExportResult::WriteFailed:
         break;
     }
@@ -201,32 +219,20 @@ QString CMainWnd::exportMacroTo(CQuellonUSBDevice* device, const QString& name, 
 
 QString CMainWnd::renameMacroNamed(CQuellonUSBDevice* device, const QString& name, const QString& newName)
 {
-    DeviceView* view = viewOf(device);
-    CMacroControlUI* page = view ? view->macroPage() : nullptr;
-    if (!page)
-        return noMacros(device);
-    if (page->isRecording())
-        return recording();
-    const int index = macroNamed(page->library(), name);
-    if (index < 0)
-        return unknownMacro(page->library(), name);
+    const NamedMacro macro = namedMacro(device, viewOf(device), name, true);
+    if (!macro.refusal.isEmpty())
+        return macro.refusal;
     // The page refuses a name some macro has in any letter case, its own one included; a script
     // changing only the case of a name is refused the same way.
-    return renameRefusal(page->renameAt(index, newName.toStdString()), newName);
+    return renameRefusal(macro.page->renameAt(macro.index, newName.toStdString()), newName);
 }
 
 QString CMainWnd::deleteMacroNamed(CQuellonUSBDevice* device, const QString& name)
 {
-    DeviceView* view = viewOf(device);
-    CMacroControlUI* page = view ? view->macroPage() : nullptr;
-    if (!page)
-        return noMacros(device);
-    if (page->isRecording())
-        return recording();
-    const int index = macroNamed(page->library(), name);
-    if (index < 0)
-        return unknownMacro(page->library(), name);
-    switch (page->removeAt(index)) {
+    const NamedMacro macro = namedMacro(device, viewOf(device), name, true);
+    if (!macro.refusal.isEmpty())
+        return macro.refusal;
+    switch (macro.page->removeAt(macro.index)) {
     case MacroRemoveResult::Removed:
         return {};
     case MacroRemoveResult::NoMacro:
