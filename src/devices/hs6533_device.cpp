@@ -31,17 +31,28 @@ EqBands bandsOf(const std::vector<int>& values)
 }
 
 // The audio settings scripts reach, each one of the page's controls.
-enum class AudioSetting { EqPreset, MicOn, MicLevel, MonitorOn, MonitorLevel, VoiceOn, VoiceEffect };
+enum class AudioSetting { EqPreset, EqBand, MicOn, MicLevel, MonitorOn, MonitorLevel, VoiceOn, VoiceEffect };
 
 struct AudioSettingRow {
     std::string_view name;
     AudioSetting setting;
     SettingType type;
     std::string_view unit;
+    int band = -1;
 };
 
 constexpr AudioSettingRow kAudioSettings[] = {
     {"eq-preset", AudioSetting::EqPreset, SettingType::Choice, ""},
+    {"eq-31hz", AudioSetting::EqBand, SettingType::Number, "dB", 0},
+    {"eq-62hz", AudioSetting::EqBand, SettingType::Number, "dB", 1},
+    {"eq-125hz", AudioSetting::EqBand, SettingType::Number, "dB", 2},
+    {"eq-250hz", AudioSetting::EqBand, SettingType::Number, "dB", 3},
+    {"eq-500hz", AudioSetting::EqBand, SettingType::Number, "dB", 4},
+    {"eq-1khz", AudioSetting::EqBand, SettingType::Number, "dB", 5},
+    {"eq-2khz", AudioSetting::EqBand, SettingType::Number, "dB", 6},
+    {"eq-4khz", AudioSetting::EqBand, SettingType::Number, "dB", 7},
+    {"eq-8khz", AudioSetting::EqBand, SettingType::Number, "dB", 8},
+    {"eq-16khz", AudioSetting::EqBand, SettingType::Number, "dB", 9},
     {"mic", AudioSetting::MicOn, SettingType::Switch, ""},
     {"mic-level", AudioSetting::MicLevel, SettingType::Number, "%"},
     {"monitor", AudioSetting::MonitorOn, SettingType::Switch, ""},
@@ -51,6 +62,8 @@ constexpr AudioSettingRow kAudioSettings[] = {
 };
 
 constexpr int kTopLevel = 100;
+// The page's band sliders reach this far either way.
+constexpr int kBandReach = 20;
 
 const AudioSettingRow* findAudioSetting(std::string_view name)
 {
@@ -79,6 +92,10 @@ SettingInfo audioSettingInfo(const AudioSettingRow& row)
         return numberedChoices(info, headset_eq::kFirstPreset, headset_eq::kCustomPreset, "hs_eq_preset_");
     case AudioSetting::VoiceEffect:
         return numberedChoices(info, 1, CQuellonHS6533Device::kVoiceEffectCount, "hs_magic_");
+    case AudioSetting::EqBand:
+        info.lowest = -kBandReach;
+        info.highest = kBandReach;
+        return info;
     case AudioSetting::MicLevel:
     case AudioSetting::MonitorLevel:
         info.highest = kTopLevel;
@@ -214,7 +231,9 @@ void CQuellonHS6533Device::applyProfileAudio()
         const bool applied = audio.applyProfile();
         return [this, applied, volumes = volumesOf(audio)] {
             showVolumes(volumes);
-            if (!applied)
+            if (applied)
+                showBands(profileBands());
+            else
                 showNotice(QString::fromLatin1(kAudioFailedId));
         };
     });
@@ -253,8 +272,24 @@ void CQuellonHS6533Device::probeAudio()
     });
 }
 
+void CQuellonHS6533Device::showBands(const EqBands& bands)
+{
+    m_bands = bands;
+    emit bandsShown(bands);
+}
+
+// The bands the profile's equaliser type gives: a preset's, the chosen custom preset's, or flat.
+EqBands CQuellonHS6533Device::profileBands() const
+{
+    const HeadsetSystemSetStages stages = m_headsetRecord->GetSystemSetStages();
+    if (stages.eqType == headset_eq::kCustomPreset)
+        return customPresetBands(stages.customEqSelectIndex);
+    return eqPresetBands(stages.eqType).value_or(EqBands{});
+}
+
 void CQuellonHS6533Device::audioProbed(bool found, std::set<std::string> supported)
 {
+    m_bands = profileBands();
     m_audioReady = found;
     m_supported = std::move(supported);
     emit audioStateChanged();
@@ -283,7 +318,7 @@ void CQuellonHS6533Device::applyEqPreset(int preset)
         if (!bands)
             return [this] { audioFailed(); };
         return [this, preset, bands = *bands, stages = m_audioRecord.GetSystemSetStages()] {
-            emit bandsShown(bands);
+            showBands(bands);
             emit eqTypeShown(preset);
             m_headsetRecord->SetEqValues(preset, bands);
             commitStages(stages, true);
@@ -301,7 +336,7 @@ void CQuellonHS6533Device::applyCustomPreset(int index)
             return [this] { audioFailed(); };
         return [this, bands, stages] {
             if (bands)
-                emit bandsShown(*bands);
+                showBands(*bands);
             emit eqTypeShown(stages.eqType);
             commitStages(stages, true);
         };
@@ -310,6 +345,9 @@ void CQuellonHS6533Device::applyCustomPreset(int index)
 
 void CQuellonHS6533Device::moveEqBand(int band, int gain)
 {
+    if (band < 0 || band >= static_cast<int>(kEqBands))
+        return;
+    m_bands[static_cast<std::size_t>(band)] = gain;
     if (m_headsetRecord->GetSystemSetStages().eqType != headset_eq::kCustomPreset) {
         emit eqTypeShown(headset_eq::kCustomPreset);
         emit customPresetsChanged(-1);
@@ -465,6 +503,8 @@ std::optional<int> CQuellonHS6533Device::setting(std::string_view name)
     switch (row->setting) {
     case AudioSetting::EqPreset:
         return stages.eqType;
+    case AudioSetting::EqBand:
+        return m_bands[static_cast<std::size_t>(row->band)];
     case AudioSetting::MicOn:
         return stages.micInSelect != 0 ? 1 : 0;
     case AudioSetting::MicLevel:
@@ -500,6 +540,10 @@ SettingChange CQuellonHS6533Device::setSetting(std::string_view name, int value)
             applyCustomPreset(stages.eqType == headset_eq::kCustomPreset ? stages.customEqSelectIndex : -1);
         else
             applyEqPreset(value);
+        break;
+    case AudioSetting::EqBand:
+        moveEqBand(row->band, value);
+        showBands(m_bands);
         break;
     case AudioSetting::MicOn:
         if ((stages.micInSelect != 0) != (value != 0))

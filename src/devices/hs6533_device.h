@@ -68,6 +68,8 @@ public:
     bool audioAvailable() const { return m_audioReady; }
     // The bands kept for the custom preset at `index`; flat for one not kept.
     EqBands customPresetBands(int index) const;
+    // The equaliser's bands as last set: the profile's preset, then every band moved.
+    const EqBands& bands() const { return m_bands; }
     // Whether the back end found carries `property`.
     bool supports(const std::string& property) const { return m_supported.contains(property); }
 
@@ -104,8 +106,11 @@ private:
     static Volumes volumesOf(HeadsetAudio& audio);
     void showVolumes(const Volumes& volumes);
     void sendLightFrame();
+    void showBands(const EqBands& bands);
+    EqBands profileBands() const;
 
     CHs6533Profiledata* m_headsetRecord;
+    EqBands m_bands{};
     // The audio back end and what follows are used on the worker only, once prepared.
     std::unique_ptr<audio::AudioEffects> m_audio;
     std::optional<audio::AudioEndpoint> m_endpoint;

@@ -64,6 +64,27 @@ TEST_F(HeadsetDriver, APresetIsWrittenKeptAndAnnouncedWithoutAPage)
     EXPECT_EQ(saved.GetSystemSetStages().eqType, 3);
 }
 
+// A band set by name moves that band alone and reads back; the preset's bands come first.
+TEST_F(HeadsetDriver, EqualiserBandsAreSettingsOfTheirOwn)
+{
+    device.applyEqPreset(3);
+    ASSERT_TRUE(settle());
+    const EqBands preset = *eqPresetBands(3);
+    EXPECT_EQ(device.setting("eq-1khz"), preset[5]);
+    const int gain = preset[5] == 7 ? -7 : 7;
+    fake->writes.clear();
+    ASSERT_EQ(device.setSetting("eq-1khz", gain), SettingChange::Done);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(fake->writes.size(), 1u);
+    EXPECT_EQ(fake->writes[0].property, "EQ_Slider6");
+    EXPECT_EQ(fake->writes[0].value.value, gain);
+    EXPECT_EQ(device.setting("eq-1khz"), gain);
+    EXPECT_EQ(device.setting("eq-31hz"), preset[0]);
+    EXPECT_EQ(device.setting("eq-preset"), 13) << "a moved band makes the preset the custom one";
+    EXPECT_EQ(device.setSetting("eq-1khz", 21), SettingChange::ValueRefused);
+    EXPECT_EQ(device.setting("eq-1khz"), gain);
+}
+
 TEST_F(HeadsetDriver, ItsLightsRunOnWithNoWindowShown)
 {
     device.setLightControl(true);
