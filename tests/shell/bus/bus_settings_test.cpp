@@ -6,11 +6,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <tuple>
 #include <utility>
 
+#include "devices/keyboard_device.h"
+#include "devices/keyboard_settings.h"
 #include "devices/mouse_pad_device.h"
 
 namespace kestrion {
@@ -118,6 +121,34 @@ TEST_F(ScriptedApplication, AChangeTheMouseCannotTakeNowIsToldAsWaiting)
 
     sim.command("mouse on");
     EXPECT_TRUE(waitFor([&] { return sim.dump("settings", kReportRateByte, 1) == wantedWord; }, 15000));
+}
+
+// A keyboard's key by its text, as a mouse button's: on the keyboard when the command returns; a
+// function only a mouse has is refused and changes nothing.
+TEST_F(ScriptedApplication, AKeyboardKeySetByItsTextIsOnTheKeyboardWhenTheCommandReturns)
+{
+    ASSERT_TRUE(start());
+    sim.command("keyboard-product 0000");
+    sim.command("plug keyboard");
+    CQuellonKeyboardDevice* keyboard = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (int i = 0; window.entry(i) && !keyboard; ++i)
+            keyboard = qobject_cast<CQuellonKeyboardDevice*>(window.deviceAt(i));
+        return keyboard != nullptr;
+    }, 3000));
+    ASSERT_TRUE(waitFor([&] { return keyboard->keySlots() > 0 && !keyboard->hasDeviceWork(); }, 5000));
+
+    const CtlRun set = ctl({"--device", "keyboard", "key", "set", "2", "key:Ctrl+J"});
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+    EXPECT_EQ(sim.dump("keys", static_cast<int>(keySlotOffset(2)), 3, "keyboard"), (std::vector<int>{0x20, 0x01, 0x0D}));
+    const CtlRun listed = ctl({"--device", "keyboard", "keys"});
+    EXPECT_TRUE(listed.out.contains(QRegularExpression("\\n2\\t[^\\t]+\\tkey:Ctrl\\+J\\n"))) << listed.out.toStdString();
+
+    const std::vector<int> table = sim.dump("keys", 0, static_cast<int>(keySlotOffset(8)), "keyboard");
+    const CtlRun refused = ctl({"--device", "keyboard", "key", "set", "3", "dpi:up"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_FALSE(refused.err.isEmpty());
+    EXPECT_EQ(sim.dump("keys", 0, static_cast<int>(keySlotOffset(8)), "keyboard"), table);
 }
 
 TEST_F(ScriptedApplication, PadLightingSetByItsReadableText)
