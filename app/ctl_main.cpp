@@ -57,6 +57,10 @@ constexpr const char* kUsageText =
     "                           give a key a function: key:Ctrl+J, mouse:back, dpi:cycle,\n"
     "                           macro:NAME[:MODE], default, ... (all of them: kestrion-ctl(1))\n"
     "  apply                    write the selected profile to the device again\n"
+    "  bindings                 list the programs bound to profiles: profile, program\n"
+    "  bind PROFILE PROGRAM     select PROFILE while PROGRAM runs (cs2, game.exe, game.py or\n"
+    "                           a path), and the profile chosen by hand again when it ends\n"
+    "  unbind PROFILE PROGRAM   undo a binding\n"
     "  light-control [on|off]   whether this tool drives the lights; another program may take them\n"
     "  watch                    print each device's state, then one line per change (setting,\n"
     "                           profile, battery, online, added) until stopped; --device: one\n"
@@ -76,7 +80,9 @@ constexpr const char* kUsageText =
 constexpr const char* kNotRunningText = "kestrion-ctl: Kestrion Config is not running on this session bus\n";
 
 // The commands, for the line that answers a wrong one.
-constexpr const char* kCommandNames = "devices, profiles, profile, dpi, settings, get, set, apply, light-control, keys, key, macros, macro, watch";
+constexpr const char* kCommandNames =
+    "devices, profiles, profile, dpi, settings, get, set, apply, light-control, keys, key, macros, macro, bindings, "
+    "bind, unbind, watch";
 constexpr const char* kOptionNames = "--json, --device INDEX|KIND, -h, --help, --version";
 
 // The kinds --device takes, and the kind the tool reports for each in `devices`.
@@ -99,7 +105,7 @@ struct DeviceChoice {
 };
 
 // What a command lists; None: it calls `method` and prints a text answer, if any.
-enum class Listing { None, Devices, Profiles, Dpi, Settings, LightControl, Keys, Macros, Watch };
+enum class Listing { None, Devices, Profiles, Dpi, Settings, LightControl, Keys, Macros, Bindings, Watch };
 
 struct Request {
     Listing listing = Listing::None;
@@ -261,6 +267,8 @@ public:
             return keys();
         case Listing::Macros:
             return macros();
+        case Listing::Bindings:
+            return bindings();
         case Listing::Watch:
             return watch();
         case Listing::None:
@@ -398,6 +406,20 @@ private:
         return kDone;
     }
 
+    // One binding a line: profile, program.
+    int bindings()
+    {
+        QDBusReply<QList<QVariantMap>> reply = ask(QStringLiteral("ListBindings"));
+        if (!reply.isValid())
+            return failed(reply.error());
+        if (m_json)
+            return listJson(reply.value());
+        for (const QVariantMap& binding : reply.value())
+            print(binding.value(QStringLiteral("profile")).toString() + QLatin1Char('\t') +
+                  binding.value(QStringLiteral("program")).toString());
+        return kDone;
+    }
+
     // A call whose only answer is done or refused; a text reply is printed.
     int call(const QString& method, const QVariantList& arguments)
     {
@@ -501,6 +523,23 @@ int macroRequest(const QString& command, const QStringList& rest, Request& reque
     return kDone;
 }
 
+// bindings, and bind or unbind PROFILE PROGRAM.
+int bindingRequest(const QString& command, const QStringList& rest, Request& request)
+{
+    if (is(command, "bindings")) {
+        if (!rest.isEmpty())
+            return wrong(QStringLiteral("bindings takes no arguments, got %1").arg(given(rest)));
+        request.listing = Listing::Bindings;
+        return kDone;
+    }
+    if (rest.size() != 2)
+        return wrong(QStringLiteral("%1 takes PROFILE PROGRAM (the profiles: kestrion-ctl profiles), got %2")
+                         .arg(command, given(rest)));
+    request.method = is(command, "bind") ? QStringLiteral("BindProgram") : QStringLiteral("UnbindProgram");
+    request.arguments = {rest[0], rest[1]};
+    return kDone;
+}
+
 // Reads the command and its arguments into `request`: kDone, or the exit status after saying
 // what is wrong. Nothing here asks the tool.
 int parse(const QStringList& words, Request& request)
@@ -548,6 +587,8 @@ int parse(const QStringList& words, Request& request)
                               : wrong(QStringLiteral("watch takes no arguments, got %1").arg(given(rest)));
     if (is(command, "macros") || is(command, "macro"))
         return macroRequest(command, rest, request);
+    if (is(command, "bindings") || is(command, "bind") || is(command, "unbind"))
+        return bindingRequest(command, rest, request);
     if (is(command, "profile")) {
         if (rest.size() == 2 && is(rest[0], "select"))
             return ask("SelectProfile", {rest[1]});

@@ -1,8 +1,8 @@
 # bash completion for kestrion-ctl                                    -*- shell-script -*-
 #
 # Commands, options, device kinds and the kinds of key function (key:, mouse:, macro:, ...) are
-# fixed; profile names, macro names, setting names, key positions and device indexes come from the running tool,
-# asked at most 2 s; when it does not answer, they are not offered.
+# fixed; profile names, macro names, setting names, key positions, bound programs and device indexes come from
+# the running tool, asked at most 2 s; when it does not answer, they are not offered.
 
 _kestrion_ctl_ask()
 {
@@ -34,11 +34,12 @@ _kestrion_ctl()
                 if [[ $cur == -* ]]; then
                     candidates="--json --device --help --version"
                 else
-                    candidates="devices profiles profile dpi settings get set apply light-control keys key macros macro watch"
+                    candidates="devices profiles profile dpi settings get set apply light-control keys key macros macro
+                        bindings bind unbind watch"
                 fi
                 ;;
             profile) candidates="select add delete export import" ;;
-            "profile select" | "profile delete")
+            "profile select" | "profile delete" | bind)
                 local IFS=$'\n'
                 compopt -o filenames
                 COMPREPLY=($(compgen -W "$(_kestrion_ctl_ask "$program" "${device[@]}" profiles | cut -c3-)" -- "$cur"))
@@ -60,6 +61,29 @@ _kestrion_ctl()
                 if [[ ${words[1]} == import ]] || ((${#words[@]} == 3)); then
                     compopt -o filenames
                     COMPREPLY=($(compgen -f -- "$cur"))
+                fi
+                return
+                ;;
+            "bind "?*)
+                # A program is named as the user likes; a path to it is one way.
+                if ((${#words[@]} == 2)); then
+                    compopt -o filenames
+                    COMPREPLY=($(compgen -f -- "$cur"))
+                fi
+                return
+                ;;
+            unbind)
+                local IFS=$'\n'
+                compopt -o filenames
+                COMPREPLY=($(compgen -W "$(_kestrion_ctl_ask "$program" "${device[@]}" bindings | cut -f1 | sort -u)" -- "$cur"))
+                return
+                ;;
+            "unbind "?*)
+                if ((${#words[@]} == 2)); then
+                    local IFS=$'\n'
+                    compopt -o filenames
+                    COMPREPLY=($(compgen -W "$(_kestrion_ctl_ask "$program" "${device[@]}" bindings |
+                        awk -F'\t' -v profile="${words[1]}" '$1 == profile { print $2 }')" -- "$cur"))
                 fi
                 return
                 ;;

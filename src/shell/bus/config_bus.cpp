@@ -14,6 +14,7 @@
 #include "shell/bus/bus_announcer.h"
 #include "shell/device_manager/device_models.h"
 #include "shell/main_window/main_window.h"
+#include "shell/program_profiles.h"
 
 namespace kestrion {
 namespace {
@@ -98,6 +99,8 @@ void ConfigBus::announceChanges()
     connect(announcer, &BusAnnouncer::deviceOnline, this, &ConfigBus::DeviceOnline);
     connect(announcer, &BusAnnouncer::batteryChanged, this, &ConfigBus::BatteryChanged);
     connect(announcer, &BusAnnouncer::profileChanged, this, &ConfigBus::ProfileChanged);
+    connect(&m_window.programProfiles(), &ProgramProfiles::switchedAutomatically, this,
+            &ConfigBus::ProfileSwitchedAutomatically);
     connect(announcer, &BusAnnouncer::settingChanged, this, [this](int index, const QString& name, const QVariant& value) {
         emit SettingChanged(index, name, QDBusVariant(value));
     });
@@ -399,6 +402,34 @@ QString ConfigBus::GetSetting(const QString& name)
 void ConfigBus::SetSettingText(const QString& name, const QString& value)
 {
     answerChange([&](CQuellonUSBDevice* device) { return m_window.setSettingText(device, name, value); });
+}
+
+// ---- programs bound to profiles
+
+QList<QVariantMap> ConfigBus::ListBindings()
+{
+    std::vector<ProgramProfiles::BindingReport> reports;
+    QList<QVariantMap> bindings;
+    if (const ProgramProfiles::Answer refused = m_window.programProfiles().bindings(target(), reports);
+        !refused.refusal.isEmpty()) {
+        answer(refused.refusal, refused.notWritten ? kFailed : kInvalidArgument);
+        return bindings;
+    }
+    for (const ProgramProfiles::BindingReport& report : reports)
+        bindings.append({{QStringLiteral("profile"), report.profile}, {QStringLiteral("program"), report.program}});
+    return bindings;
+}
+
+void ConfigBus::BindProgram(const QString& profile, const QString& program)
+{
+    const ProgramProfiles::Answer done = m_window.programProfiles().bind(target(), profile, program);
+    answer(done.refusal, done.notWritten ? kFailed : kInvalidArgument);
+}
+
+void ConfigBus::UnbindProgram(const QString& profile, const QString& program)
+{
+    const ProgramProfiles::Answer done = m_window.programProfiles().unbind(target(), profile, program);
+    answer(done.refusal, done.notWritten ? kFailed : kInvalidArgument);
 }
 
 }  // namespace kestrion

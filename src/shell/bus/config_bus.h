@@ -99,6 +99,13 @@ public slots:
     // The readable text ("#FF8800", "breathing", "on", "4"), taken the way SetSetting takes a value.
     Q_SCRIPTABLE void SetSettingText(const QString& name, const QString& value);
 
+    // Programs bound to profiles: while one runs (or has the focus), the device switches to its
+    // profile, and back to the one chosen by hand when none does. ListBindings records: profile,
+    // program. A program is bound to one profile at most.
+    Q_SCRIPTABLE QList<QVariantMap> ListBindings();
+    Q_SCRIPTABLE void BindProgram(const QString& profile, const QString& program);
+    Q_SCRIPTABLE void UnbindProgram(const QString& profile, const QString& program);
+
 signals:
     // Whether this tool drives the lights: when published and at every change.
     Q_SCRIPTABLE void LightControlState(bool on);
@@ -113,6 +120,9 @@ signals:
     // A name of Settings, "dpi-stage" or "dpi-1".."dpi-7", and its new value.
     Q_SCRIPTABLE void SettingChanged(int index, const QString& name, const QDBusVariant& value);
     Q_SCRIPTABLE void ProfileChanged(int index, const QString& name);
+    // The device's profile was switched for a bound program, or back to the one chosen by hand
+    // (program empty); ProfileChanged follows as for any switch.
+    Q_SCRIPTABLE void ProfileSwitchedAutomatically(int index, const QString& profile, const QString& program);
 
 private:
     // The object of the device at `index`.

@@ -20,6 +20,8 @@
 #include "platform/log.h"
 #include "profiles/update_rows.h"
 #include "shell/main_window/main_window_names.h"
+#include "platform/x11_focus_watch.h"
+#include "shell/program_profiles.h"
 #include "ui/device_option.h"
 #include "ui/display_scale.h"
 #include "ui/focus_ring.h"
@@ -53,6 +55,16 @@ CMainWnd::CMainWnd(const ui::UiResources& resources, QWidget* parent)
 
     connect(&m_capture, &InputCapture::captured, this, &CMainWnd::onCaptured);
     connect(&m_capture, &InputCapture::pausedChanged, this, &CMainWnd::onCapturePaused);
+    // A bound program switches a profile the way a choice in the window does.
+    m_programs = new ProgramProfiles(
+        [this](CQuellonUSBDevice* device, const QString& name) { return selectProfileNamed(device, name); }, this);
+    connect(this, &CMainWnd::deviceCreated, m_programs, [this](int index) { m_programs->addDevice(index, deviceAt(index)); });
+    // On X11 the focused program decides among bound programs that run at once.
+    m_focus = X11FocusWatch::create();
+    if (m_focus) {
+        connect(m_focus.get(), &X11FocusWatch::focusedProcessChanged, m_programs, &ProgramProfiles::setFocusedProcess);
+        m_programs->setFocusedProcess(m_focus->focusedProcess());
+    }
 }
 
 CMainWnd::~CMainWnd()

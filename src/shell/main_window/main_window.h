@@ -32,6 +32,8 @@
 namespace kestrion {
 
 class CQuellonMouseDevice;
+class ProgramProfiles;
+class X11FocusWatch;
 
 namespace audio {
 class AudioCompanionLink;
@@ -215,6 +217,8 @@ public:
     const DeviceDiscovery& discovery() const { return *m_discovery; }
     // Key and mouse-button capture for the key editor and the macro recorder.
     InputCapture& inputCapture() { return m_capture; }
+    // The programs bound to each device's profiles, which switch them while they run.
+    ProgramProfiles& programProfiles() const { return *m_programs; }
 
     // Lighting: whether this tool drives the devices' lights, the colour picker of a DPI stage
     // and synchronised lighting.
@@ -396,6 +400,8 @@ private:
     QTimer* m_gameLightTimer = nullptr;
     bool m_firmwarePromptShown = false;
     InputCapture m_capture;
+    ProgramProfiles* m_programs = nullptr;
+    std::unique_ptr<X11FocusWatch> m_focus;
     QPointer<ui::CColorSelectWnd> m_colourPicker;
     std::unique_ptr<LightSyncThread> m_lightSync;
     audio::AudioCompanionLink* m_audio = nullptr;

@@ -429,7 +429,8 @@ TEST(ScriptClient, AWrongCommandLineIsToldInOneLineNamingWhatIsAllowed)
         const char* allowed;
     };
     const char* const commands =
-        "devices, profiles, profile, dpi, settings, get, set, apply, light-control, keys, key, macros, macro, watch";
+        "devices, profiles, profile, dpi, settings, get, set, apply, light-control, keys, key, macros, macro, bindings, "
+        "bind, unbind, watch";
     const char* const kinds = "mouse, pad, headset, keyboard";
     const Case cases[] = {
         {{"frobnicate"}, "unknown command 'frobnicate'", commands},
@@ -447,6 +448,9 @@ TEST(ScriptClient, AWrongCommandLineIsToldInOneLineNamingWhatIsAllowed)
         {{"key", "set", "4"}, "got 'set 4'", "key takes set POSITION FUNCTION"},
         {{"key", "get", "4", "mouse:left"}, "got 'get 4 mouse:left'", "key takes set POSITION FUNCTION"},
         {{"key", "set", "four", "key:J"}, "got 'four'", "POSITION is a number"},
+        {{"bindings", "Game"}, "got 'Game'", "bindings takes no arguments"},
+        {{"bind", "Game"}, "got 'Game'", "bind takes PROFILE PROGRAM"},
+        {{"unbind", "Game", "cs2", "now"}, "got 'Game cs2 now'", "unbind takes PROFILE PROGRAM"},
         {{"--device", "toaster", "profiles"}, "got 'toaster'", kinds},
         {{"--device", "-1", "profiles"}, "got '-1'", kinds},
         {{"profiles", "--device"}, "got nothing", kinds},

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion of kestrion-ctl: fixed words for commands, options, device kinds and the
 # kinds of key function; names from a stand-in for the running tool (what it answers for devices,
-# settings, profiles, keys and macros, asked for the device named on the line); nothing, and nothing said,
+# settings, profiles, keys, macros and bindings, asked for the device named on the line); nothing, and nothing said,
 # when the tool cannot be asked.
 #   ctl_completion_test.sh COMPLETION_FILE
 set -uo pipefail
@@ -19,6 +19,7 @@ case "$*" in
   profiles) printf '* Game\n  Night out\n' ;;
   keys) printf '0\tLeft button\tmouse:left\n1\tRight button\tmouse:right\n' ;;
   macros) printf '0\tReload\t2\tForward\n1\tBurst fire\t4\t\n' ;;
+  bindings) printf 'Game\tcs2\nGame\tDirt.exe\nNight out\tfirefox\n' ;;
   "--device 2 keys") printf '0\tEsc\tkey:Esc\n' ;;
   *) echo "unexpected: $*" >&2; exit 2 ;;
 esac
@@ -49,7 +50,14 @@ check() {
 }
 
 ctl=$here/kestrion-ctl
-check "apply|devices|dpi|get|key|keys|light-control|macro|macros|profile|profiles|set|settings|watch" "$ctl" ""
+check "apply|bind|bindings|devices|dpi|get|key|keys|light-control|macro|macros|profile|profiles|set|settings|unbind|watch" "$ctl" ""
+check "bind|bindings" "$ctl" bin
+check "Night out" "$ctl" bind N
+check "$here/kestrion-ctl" "$ctl" bind Game "$here/kes"
+check "Game|Night out" "$ctl" unbind ""
+check "Dirt.exe|cs2" "$ctl" unbind Game ""
+check "firefox" "$ctl" unbind "Night out" f
+check "" "$ctl" unbind Game cs2 ""
 check "profile|profiles" "$ctl" pro
 check "--device|--help|--json|--version" "$ctl" --
 check "add|delete|export|import|select" "$ctl" --json profile ""
@@ -80,6 +88,7 @@ check "" "$here/absent" set ""
 check "" "$here/absent" profile select ""
 check "" "$here/absent" key set ""
 check "" "$here/absent" macro delete ""
+check "" "$here/absent" unbind ""
 
 [ "$failures" -eq 0 ] || exit 1
 echo "completion checks passed"
