@@ -439,6 +439,8 @@ TEST_F(HostileStart, FilesOpenedAtStartCannotStopItAndAreLeftAsTheyWere)
         {mouse + "/selected_profile.json", true, every, Writes::Replaces},
         {m_profileDocument, true, every, Writes::Replaces},
         {mouse + "/pending_write.json", true, every, Writes::Never},
+        // Read when the mouse's object is made; written only when a program is bound or unbound.
+        {mouse + "/ProgramProfiles.Json", true, every, Writes::Never},
     };
     for (const StartFile& file : files) {
         for (std::size_t kind = 0; kind < file.hostileKinds; ++kind)
