@@ -108,21 +108,31 @@ ProgramProfiles::Answer ProgramProfiles::bindings(CQuellonUSBDevice* device, std
     return {};
 }
 
+ProgramProfiles::Target ProgramProfiles::targetOf(CQuellonUSBDevice* device, const QString& profile) const
+{
+    Target target;
+    target.device = find(device);
+    ProfileListStore* store = target.device ? storeOf(*target.device) : nullptr;
+    if (!store) {
+        target.refusal = noProfiles(device);
+        return target;
+    }
+    target.profiles = store->profiles();
+    target.profile = profileNamed(target.profiles, profile, target.refusal);
+    return target;
+}
+
 ProgramProfiles::Answer ProgramProfiles::bind(CQuellonUSBDevice* device, const QString& profile, const QString& program)
 {
-    Device* entry = find(device);
-    ProfileListStore* store = entry ? storeOf(*entry) : nullptr;
-    if (!store)
-        return noProfiles(device);
-    const std::vector<ProfileListEntry> profiles = store->profiles();
-    Answer answer;
-    const std::optional<ProfileListEntry> target = profileNamed(profiles, profile, answer);
-    if (!target)
-        return answer;
+    const Target target = targetOf(device, profile);
+    if (!target.profile)
+        return target.refusal;
+    Device* entry = target.device;
+    const std::vector<ProfileListEntry>& profiles = target.profiles;
     dropDeleted(*entry, profiles);
     const std::string name = trimmedProgramName(program.toStdString());
     const QString shown = QString::fromStdString(name);
-    switch (entry->bindings.bind(target->uuid, name)) {
+    switch (entry->bindings.bind(target.profile->uuid, name)) {
     case BindResult::Bound:
         bindingsChanged(*entry);
         return {};
@@ -159,16 +169,11 @@ ProgramProfiles::Answer ProgramProfiles::bind(CQuellonUSBDevice* device, const Q
 ProgramProfiles::Answer ProgramProfiles::unbind(CQuellonUSBDevice* device, const QString& profile,
                                                 const QString& program)
 {
-    Device* entry = find(device);
-    ProfileListStore* store = entry ? storeOf(*entry) : nullptr;
-    if (!store)
-        return noProfiles(device);
-    const std::vector<ProfileListEntry> profiles = store->profiles();
-    Answer answer;
-    const std::optional<ProfileListEntry> target = profileNamed(profiles, profile, answer);
-    if (!target)
-        return answer;
-    switch (entry->bindings.unbind(target->uuid, program.toStdString())) {
+    const Target target = targetOf(device, profile);
+    if (!target.profile)
+        return target.refusal;
+    Device* entry = target.device;
+    switch (entry->bindings.unbind(target.profile->uuid, program.toStdString())) {
     case UnbindResult::Unbound:
         bindingsChanged(*entry);
         return {};

@@ -77,7 +77,16 @@ private:
         std::string seen;
     };
 
+    // A device's entry and its profile of that name for a script's request, or the refusal.
+    struct Target {
+        Device* device = nullptr;
+        std::vector<ProfileListEntry> profiles;
+        std::optional<ProfileListEntry> profile;
+        Answer refusal;
+    };
+
     Device* find(const CQuellonUSBDevice* device) const;
+    Target targetOf(CQuellonUSBDevice* device, const QString& profile) const;
     ProfileListStore* storeOf(const Device& device) const;
     Answer noProfiles(const CQuellonUSBDevice* device) const;
     // The profile of that name, or the refusal that names it.

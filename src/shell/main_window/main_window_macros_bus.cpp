@@ -88,6 +88,16 @@ NamedMacro namedMacro(const CQuellonUSBDevice* device, DeviceView* view, const Q
     return {page, index, {}};
 }
 
+// Why a script cannot change a device's profile list now: it has none, or its macro page records.
+QString profileListRefusal(const ui::CDeviceProfileUI* selector, const DeviceView* view)
+{
+    if (!selector || !view)
+        return QStringLiteral("no device with profiles is selected");
+    if (view->macroPage() && view->macroPage()->isRecording())
+        return recording();
+    return {};
+}
+
 QString importRefusal(MacroImportResult result, const QString& path)
 {
     switch (result) {
@@ -248,11 +258,8 @@ QString CMainWnd::deleteMacroNamed(CQuellonUSBDevice* device, const QString& nam
 QString CMainWnd::addProfileNamed(CQuellonUSBDevice* device, const QString& name)
 {
     ui::CDeviceProfileUI* selector = profileSelectorOf(device);
-    if (!selector)
-        return QStringLiteral("no device with profiles is selected");
-    const DeviceView* view = viewOf(device);
-    if (view->macroPage() && view->macroPage()->isRecording())
-        return recording();
+    if (const QString refused = profileListRefusal(selector, viewOf(device)); !refused.isEmpty())
+        return refused;
     if (const QString refused = profileNameRefusal(name, profileNamesOf(device)); !refused.isEmpty())
         return refused;
     switch (selector->addAndSelect()) {
@@ -272,11 +279,8 @@ QString CMainWnd::addProfileNamed(CQuellonUSBDevice* device, const QString& name
 QString CMainWnd::deleteProfileNamed(CQuellonUSBDevice* device, const QString& name)
 {
     ui::CDeviceProfileUI* selector = profileSelectorOf(device);
-    if (!selector)
-        return QStringLiteral("no device with profiles is selected");
-    const DeviceView* view = viewOf(device);
-    if (view->macroPage() && view->macroPage()->isRecording())
-        return recording();
+    if (const QString refused = profileListRefusal(selector, viewOf(device)); !refused.isEmpty())
+        return refused;
     const QStringList names = profileNamesOf(device);
     const int index = names.indexOf(name);
     if (index < 0)
