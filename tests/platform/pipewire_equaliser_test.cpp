@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
 #include <limits>
@@ -60,6 +63,32 @@ TEST(EqualiserConfig, TheChainCarriesTheBandsInOrderAndOnlyWhenEnabled)
     EXPECT_EQ(filterGains(flat), std::vector<double>(kEqualiserBands, 0.0));
     EXPECT_TRUE(matchesOf(flat, R"((target.object))").empty());
     EXPECT_EQ(parseEqualiserSettings(flat), disabled) << "the gains survive switching off";
+}
+
+// Qt hands the C library the desktop's locale; a German one writes a decimal comma with printf.
+TEST(EqualiserConfig, NumbersAreWrittenWithADotWhateverTheLocale)
+{
+    TempDir locales;
+    const std::string built = locales.path() + "/de_DE.UTF-8";
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + built + "' >/dev/null 2>&1";
+    [[maybe_unused]] const int status = std::system(command.c_str());
+    setenv("LOCPATH", locales.path().c_str(), 1);
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        unsetenv("LOCPATH");
+        GTEST_SKIP() << "no German locale could be built here (localedef and its sources)";
+    }
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    EqualiserSettings settings {true, kRockGains};
+    settings.gains[3] = -2.5;
+    const std::string text = equaliserConfigText(settings, "");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    unsetenv("LOCPATH");
+
+    EXPECT_STREQ(probe, "1,5") << "the locale itself writes a comma";
+    EXPECT_EQ(filterGains(text)[3], -2.5);
+    EXPECT_EQ(parseEqualiserSettings(text), settings);
 }
 
 TEST(EqualiserConfig, SettingsAreReadOnlyFromAWellFormedFirstLine)

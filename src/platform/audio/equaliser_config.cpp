@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 namespace kestrion::audio {
 namespace {
@@ -13,11 +13,13 @@ constexpr std::string_view kGainsKey = " gains=";
 constexpr double kBandQ = 1.41;
 constexpr std::string_view kNodeName = "kestrion_equaliser";
 
+// Always with a dot: Qt hands the C library the desktop's locale, and a German one would make
+// printf write "9,00", which neither PipeWire nor the settings line reads as a number.
 std::string formatNumber(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+    return std::string(text, written.ptr);
 }
 
 std::string bandName(std::size_t band)
